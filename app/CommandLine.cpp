@@ -1,0 +1,88 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        try {
+            size_t used = 0;
+            out = static_cast<T>(std::stod(s, &used));
+            return used == s.size();
+        } catch (...) {
+            return false;
+        }
+    } else {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && p == s.data() + s.size();
+    }
+}
+}  // namespace
+
+std::string Usage() {
+    return "usage: blockroll [options]\n"
+           "  --headless          run without a window, at a fixed frame time\n"
+           "  --frames N          stop after N frames (headless default: 600)\n"
+           "  --fixed-dt S        seconds per frame in headless runs (default 0.016667)\n"
+           "  --seed N            seed for all randomness (default 12345)\n"
+           "  --data-dir DIR      keep stored settings and analytics in DIR\n"
+           "  --assets DIR        read the game's assets from DIR\n"
+           "  --scene NAME        start in scene NAME instead of the boot scene\n"
+           "  --events            print game and analytics events as JSON lines\n"
+           "  --help              show this text\n";
+}
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--events") {
+            o.events = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.frames) || o.frames < 0) {
+                error = "--frames takes a count of frames, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--fixed-dt") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.fixedDt) || !(o.fixedDt > 0.0f) || o.fixedDt > 1.0f) {
+                error = "--fixed-dt takes seconds between 0 and 1, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.seed)) {
+                error = "--seed takes a whole number, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return std::nullopt;
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace app

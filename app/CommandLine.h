@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    int frames = -1;           // -1: headless default, or until the window closes
+    float fixedDt = 1.0f / 60.0f;
+    uint64_t seed = 12345;
+    std::string dataDir;
+    std::string assetsDir;
+    bool events = false;
+    std::string scene;         // first scene; default: the first in build order
+};
+
+// Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::string Usage();
+
+}  // namespace app

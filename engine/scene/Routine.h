@@ -1,0 +1,126 @@
+#pragma once
+// Timed routines: C++20 coroutines owned by a component.
+//
+//   Routine Blink() {
+//       while (true) { Toggle(); co_await Seconds{0.5f}; }
+//   }
+//   StartRoutine(Blink());
+//
+// A routine runs at once up to its first wait. Waits: NextFrame (resumes in the next frame's
+// routine phase), Seconds (scaled game time, so a time scale of 0.001 stretches it), RealSeconds
+// (unscaled), EndOfFrame (after rendering, before deferred destruction), WaitUntil (a predicate
+// checked each frame). A routine dies with its owner, when the owner's object is deactivated,
+// by StopAllRoutines, and with the scene.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "engine/core/Handle.h"
+
+namespace br {
+
+struct NextFrame {};
+struct Seconds {
+    float seconds;
+};
+struct RealSeconds {
+    float seconds;
+};
+struct EndOfFrame {};
+struct WaitUntil {
+    std::function<bool()> predicate;
+};
+
+enum class WaitKind : uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until };
+
+class Routine {
+public:
+    struct promise_type {
+        WaitKind wait = WaitKind::None;
+        double wakeAt = 0;  // game or real time, by wait kind
+        int64_t readyFrame = 0;
+        std::function<bool()> until;
+
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+
+        std::suspend_always await_transform(NextFrame);
+        std::suspend_always await_transform(Seconds s);
+        std::suspend_always await_transform(RealSeconds s);
+        std::suspend_always await_transform(EndOfFrame);
+        std::suspend_always await_transform(WaitUntil w);
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = o.h_;
+            o.h_ = {};
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    ~Routine() {
+        if (h_) h_.destroy();
+    }
+    Handle Release() {
+        Handle h = h_;
+        h_ = {};
+        return h;
+    }
+
+private:
+    Handle h_{};
+};
+
+// Names one started routine, for StopRoutine.
+struct RoutineId {
+    uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+};
+
+// Runs the routines of one scene.
+class RoutineScheduler {
+public:
+    ~RoutineScheduler();
+    RoutineId Start(const Object* owner, Routine routine);
+    void Stop(RoutineId id);
+    void StopOwnedBy(ObjectId owner);
+    void StopAll();
+    // Resumes routines waiting for a frame, for seconds or for a predicate.
+    void RunFrame();
+    // Resumes routines waiting for the end of the frame.
+    void RunEndOfFrame();
+    size_t Count() const;
+    bool IsRunning(RoutineId id) const;
+
+private:
+    struct Entry {
+        Routine::Handle handle;
+        ObjectId owner;
+        uint64_t id;
+        bool killAfterResume = false;  // stopped from inside its own step
+    };
+    void Kill(Entry& e);
+    void Resume(Entry& e);
+    void Compact();
+    bool Ready(const Entry& e, bool endOfFrame) const;
+    void Pass(bool endOfFrame);
+
+    std::vector<Entry> entries_;
+    uint64_t nextId_ = 1;
+    int depth_ = 0;
+    bool needsCompact_ = false;
+    Routine::Handle running_{};
+};
+
+}  // namespace br

@@ -1,0 +1,337 @@
+#include "engine/scene/Template.h"
+
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Scene.h"
+
+namespace br {
+namespace {
+
+std::pair<int, int> LineColumn(std::string_view text, size_t byte) {
+    int line = 1, col = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return {line, col};
+}
+
+struct Parser {
+    std::string source;
+    const Template::Resolver* resolve;
+    std::string error;
+
+    bool Fail(const std::string& path, const std::string& message) {
+        if (error.empty()) error = source + ": " + (path.empty() ? "/" : path) + ": " + message;
+        return false;
+    }
+
+    bool Vec3(const json& j, glm::vec3& out, const std::string& path) {
+        LoadContext ctx;
+        ctx.file = source;
+        ctx.path = path;
+        if (!ReadFloats<3>(j, &out[0], ctx)) {
+            error = ctx.error;
+            return false;
+        }
+        return true;
+    }
+
+    bool Rotation(const json& j, glm::quat& q, const std::string& path) {
+        if (j.is_object() && j.contains("quat") && j.size() == 1) {
+            float v[4];
+            LoadContext ctx;
+            ctx.file = source;
+            ctx.path = path + "/quat";
+            if (!ReadFloats<4>(j["quat"], v, ctx)) {
+                error = ctx.error;
+                return false;
+            }
+            q = glm::normalize(glm::quat(v[3], v[0], v[1], v[2]));
+            return true;
+        }
+        glm::vec3 e;
+        if (!Vec3(j, e, path)) return false;
+        q = glm::quat(glm::radians(e));
+        return true;
+    }
+
+    bool Component(const json& j, TemplateComponent& out, const std::string& path) {
+        if (!j.is_object()) return Fail(path, "a component is an object with a \"type\"");
+        if (!j.contains("type") || !j["type"].is_string()) return Fail(path, "a component needs a \"type\"");
+        const std::string type = j["type"].get<std::string>();
+        out.type = TypeRegistry::Find(type);
+        if (!out.type) return Fail(path + "/type", "unknown component type '" + type + "'");
+        out.path = path;
+        out.fields = json::object();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "type") continue;
+            if (it.key() == "enabled") {
+                if (!it.value().is_boolean()) return Fail(path + "/enabled", "expected a boolean");
+                out.enabled = it.value().get<bool>();
+                continue;
+            }
+            if (!TypeRegistry::FindField(*out.type, it.key()))
+                return Fail(path + "/" + it.key(), "component '" + type + "' has no field '" + it.key() + "'");
+            out.fields[it.key()] = it.value();
+        }
+        return true;
+    }
+
+    bool Node(const json& j, TemplateNode& n, const std::string& path) {
+        n.path = path;
+        if (!j.is_object()) return Fail(path, "an object entry must be a JSON object");
+        if (j.contains("template")) {
+            if (!j["template"].is_string()) return Fail(path + "/template", "expected a template name");
+            const std::string name = j["template"].get<std::string>();
+            if (!resolve || !*resolve) return Fail(path + "/template", "nested templates cannot be loaded here");
+            std::string err;
+            n.nested = (*resolve)(name, err);
+            if (!n.nested) return Fail(path + "/template", "template '" + name + "' could not be loaded: " + err);
+            if (n.nested->roots().empty()) return Fail(path + "/template", "template '" + name + "' is empty");
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            const json& v = it.value();
+            const std::string p = path + "/" + k;
+            if (k == "template") continue;
+            if (k == "name") {
+                if (!v.is_string()) return Fail(p, "expected a string");
+                n.name = v.get<std::string>();
+                n.hasName = true;
+            } else if (k == "id") {
+                if (!v.is_string() || v.get<std::string>().empty()) return Fail(p, "expected a non-empty string");
+                n.id = v.get<std::string>();
+            } else if (k == "tag") {
+                if (!v.is_string()) return Fail(p, "expected a string");
+                n.tag = v.get<std::string>();
+                n.hasTag = true;
+            } else if (k == "layer") {
+                if (v.is_string()) {
+                    n.layer = Layers::NameToLayer(v.get<std::string>());
+                    if (n.layer < 0) return Fail(p, "unknown layer '" + v.get<std::string>() + "'");
+                } else if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < Layers::kMaxLayers) {
+                    n.layer = v.get<int>();
+                } else {
+                    return Fail(p, "expected a layer name");
+                }
+                n.hasLayer = true;
+            } else if (k == "active") {
+                if (!v.is_boolean()) return Fail(p, "expected a boolean");
+                n.active = v.get<bool>();
+                n.hasActive = true;
+            } else if (k == "position") {
+                if (!Vec3(v, n.position, p)) return false;
+                n.hasPosition = true;
+            } else if (k == "rotation") {
+                if (!Rotation(v, n.rotation, p)) return false;
+                n.hasRotation = true;
+            } else if (k == "scale") {
+                if (!Vec3(v, n.scale, p)) return false;
+                n.hasScale = true;
+            } else if (k == "components") {
+                if (n.nested) return Fail(p, "a template entry takes no components of its own");
+                if (!v.is_array()) return Fail(p, "expected an array");
+                n.components.resize(v.size());
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (!Component(v[i], n.components[i], p + "/" + std::to_string(i))) return false;
+            } else if (k == "children") {
+                if (n.nested) return Fail(p, "a template entry takes no children of its own");
+                if (!v.is_array()) return Fail(p, "expected an array");
+                n.children.resize(v.size());
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (!Node(v[i], n.children[i], p + "/" + std::to_string(i))) return false;
+            } else {
+                return Fail(p, "unknown key '" + k + "'");
+            }
+        }
+        return true;
+    }
+};
+
+// ---- building ------------------------------------------------------------------------
+
+struct Builder {
+    Scene& scene;
+    LoadContext ctx;
+    std::unordered_map<std::string, GameObject*> ids;
+
+    GameObject* Build(const TemplateNode& n, Transform* parent) {
+        GameObject* go = nullptr;
+        if (n.nested) {
+            // The nested template has ids of its own: build it with its own table.
+            Builder inner{scene, {}, {}};
+            inner.ctx.file = n.nested->source();
+            go = inner.Build(n.nested->roots()[0], parent);
+            if (!go || !inner.Finish()) {
+                if (ctx.error.empty()) ctx.error = inner.ctx.error;
+                return nullptr;
+            }
+            if (n.hasName) go->SetName(n.name);
+            if (n.hasTag) go->SetTag(n.tag);
+            if (n.hasLayer) go->SetLayer(n.layer);
+            if (n.hasActive) go->SetActive(n.active);
+            Transform* t = go->transform();
+            t->SetLocalPositionAndRotation(n.hasPosition ? n.position : t->localPosition(),
+                                           n.hasRotation ? n.rotation : t->localRotation());
+            if (n.hasScale) t->SetLocalScale(n.scale);
+        } else {
+            go = scene.CreateStaged(n.name);
+            if (parent) go->transform()->SetParent(parent, false);
+            go->SetTag(n.tag);
+            go->SetLayer(n.layer);
+            go->SetActive(n.active);
+            go->transform()->SetLocalPositionAndRotation(n.position, n.rotation);
+            go->transform()->SetLocalScale(n.scale);
+            for (const auto& tc : n.components) {
+                Component* c = tc.type->add(*go);
+                c->SetEnabled(tc.enabled);
+                for (auto it = tc.fields.begin(); it != tc.fields.end(); ++it) {
+                    const FieldInfo* f = TypeRegistry::FindField(*tc.type, it.key());
+                    ctx.path = tc.path + "/" + it.key();
+                    if (!f->read(*c, it.value(), ctx)) return nullptr;
+                }
+            }
+            for (const auto& child : n.children)
+                if (!Build(child, go->transform())) return nullptr;
+        }
+        if (!n.id.empty()) ids[n.id] = go;
+        return go;
+    }
+
+    bool Finish() {
+        ctx.findObject = [this](std::string_view id) -> GameObject* {
+            auto it = ids.find(std::string(id));
+            return it == ids.end() ? nullptr : it->second;
+        };
+        for (auto& fix : ctx.fixups)
+            if (!fix(ctx)) return false;
+        ctx.fixups.clear();
+        return true;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Template> Template::Parse(std::string_view text, const std::string& source, std::string& error,
+                                          const Resolver& resolve) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        // Parse again with exceptions only to learn where it broke.
+        try {
+            json again = json::parse(text);
+            (void)again;
+        } catch (const json::parse_error& e) {
+            auto [line, col] = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0);
+            error = source + ":" + std::to_string(line) + ":" + std::to_string(col) + ": not valid JSON (" +
+                    e.what() + ")";
+            return nullptr;
+        }
+        error = source + ": not valid JSON";
+        return nullptr;
+    }
+    Parser p{source, &resolve, {}};
+    auto tpl = std::make_shared<Template>();
+    tpl->source_ = source;
+    if (doc.is_object() && doc.contains("objects")) {
+        tpl->isScene_ = true;
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "objects") {
+                error = source + ": /" + it.key() + ": unknown key '" + it.key() + "'";
+                return nullptr;
+            }
+        const json& objs = doc["objects"];
+        if (!objs.is_array()) {
+            error = source + ": /objects: expected an array";
+            return nullptr;
+        }
+        tpl->roots_.resize(objs.size());
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (!p.Node(objs[i], tpl->roots_[i], "/objects/" + std::to_string(i))) {
+                error = p.error;
+                return nullptr;
+            }
+    } else {
+        tpl->roots_.resize(1);
+        if (!p.Node(doc, tpl->roots_[0], "")) {
+            error = p.error;
+            return nullptr;
+        }
+    }
+    return tpl;
+}
+
+std::shared_ptr<Template> Template::FromNodes(std::string source, std::vector<TemplateNode> roots) {
+    auto tpl = std::make_shared<Template>();
+    tpl->source_ = std::move(source);
+    tpl->roots_ = std::move(roots);
+    tpl->isScene_ = tpl->roots_.size() != 1;
+    return tpl;
+}
+
+GameObject* Instantiate(const Template& tpl, Scene& scene, const InstantiateOptions& options, std::string* error) {
+    if (tpl.roots().empty()) {
+        Log::Error(tpl.source(), ": nothing to instantiate");
+        if (error) *error = tpl.source() + ": nothing to instantiate";
+        return nullptr;
+    }
+    scene.BeginBuild();
+    Builder b{scene, {}, {}};
+    b.ctx.file = tpl.source();
+    GameObject* root = b.Build(tpl.roots()[0], options.parent);
+    if (!root || !b.Finish()) {
+        scene.AbortBuild();
+        Log::Error(b.ctx.error);
+        if (error) *error = b.ctx.error;
+        return nullptr;
+    }
+    Transform* t = root->transform();
+    if (options.parent && options.worldPositionStays && !options.position && !options.rotation) {
+        const glm::vec3 p = t->localPosition();
+        const glm::quat q = t->localRotation();
+        t->SetPositionAndRotation(p, q);
+    }
+    if (options.position || options.rotation)
+        t->SetPositionAndRotation(options.position.value_or(t->position()), options.rotation.value_or(t->rotation()));
+    scene.CommitBuild();
+    return root;
+}
+
+GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent) {
+    InstantiateOptions o;
+    o.parent = parent;
+    o.position = position;
+    o.rotation = rotation;
+    return Instantiate(tpl, scene, o);
+}
+
+bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error) {
+    scene.BeginBuild();
+    Builder b{scene, {}, {}};
+    b.ctx.file = tpl.source();
+    for (const auto& node : tpl.roots()) {
+        if (!b.Build(node, nullptr)) {
+            scene.AbortBuild();
+            Log::Error(b.ctx.error);
+            if (error) *error = b.ctx.error;
+            return false;
+        }
+    }
+    if (!b.Finish()) {
+        scene.AbortBuild();
+        Log::Error(b.ctx.error);
+        if (error) *error = b.ctx.error;
+        return false;
+    }
+    scene.CommitBuild();
+    return true;
+}
+
+}  // namespace br

@@ -1,0 +1,89 @@
+#pragma once
+// Scene and template files: a JSON hierarchy of objects with their components and field values.
+//
+//   { "name": "Ball", "id": "ball", "tag": "Player", "layer": "Default", "active": true,
+//     "position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//     "components": [ { "type": "BallMovement", "enabled": true, "speed": 4, "body": "@ball" } ],
+//     "children": [ { "template": "Items/Base/Cube", "position": [1, 0, 0] } ] }
+//
+// A template file holds one such object; a scene file holds {"objects": [ ... ]}. "rotation" is
+// euler degrees (or {"quat": [x, y, z, w]}). "@id" refers to another object of the same file.
+// A "template" entry places another template there; its name, placement and active flag may be
+// overridden. Everything is checked when the file is read: unknown keys, components and fields
+// are errors naming the file and the JSON path.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Reflection.h"
+
+namespace br {
+
+class Scene;
+class Template;
+
+struct TemplateComponent {
+    const TypeInfo* type = nullptr;
+    bool enabled = true;
+    json fields;  // checked names; values are decoded when the template is instantiated
+    std::string path;
+};
+
+struct TemplateNode {
+    std::string name = "GameObject";
+    std::string id;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active = true;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1.0f};
+    std::vector<TemplateComponent> components;
+    std::vector<TemplateNode> children;
+    std::shared_ptr<const Template> nested;  // set for a "template" entry
+    // Which keys a "template" entry overrides.
+    bool hasName = false, hasTag = false, hasLayer = false, hasActive = false;
+    bool hasPosition = false, hasRotation = false, hasScale = false;
+    std::string path;
+};
+
+class Template {
+public:
+    // Reads a template (one object) or a scene ({"objects": [...]}). Returns null and sets
+    // `error` (file, line or JSON path, problem) on failure. `resolve` loads nested templates.
+    using Resolver = std::function<std::shared_ptr<const Template>(const std::string& name, std::string& error)>;
+    static std::shared_ptr<Template> Parse(std::string_view text, const std::string& source, std::string& error,
+                                           const Resolver& resolve = {});
+
+    const std::string& source() const { return source_; }
+    const std::vector<TemplateNode>& roots() const { return roots_; }
+    bool isScene() const { return isScene_; }
+
+    // Programmatic templates (generated content): build the node tree directly.
+    static std::shared_ptr<Template> FromNodes(std::string source, std::vector<TemplateNode> roots);
+
+private:
+    std::string source_;
+    std::vector<TemplateNode> roots_;
+    bool isScene_ = false;
+};
+
+struct InstantiateOptions {
+    Transform* parent = nullptr;
+    // Keep the template's placement as a world placement (true) or as local to the parent.
+    bool worldPositionStays = false;
+    std::optional<glm::vec3> position;  // world
+    std::optional<glm::quat> rotation;  // world
+};
+
+// Builds the template's first object into the scene; its Awake and OnEnable run inside the call.
+// On any error nothing is left in the scene, one line is logged, and null is returned.
+GameObject* Instantiate(const Template& tpl, Scene& scene, const InstantiateOptions& options = {},
+                        std::string* error = nullptr);
+GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent = nullptr);
+// Builds every object of a scene file; all or nothing.
+bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error = nullptr);
+
+}  // namespace br

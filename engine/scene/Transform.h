@@ -1,0 +1,91 @@
+#pragma once
+// A scene node: local position, rotation and scale, a parent and ordered children. The world
+// matrix is cached and marked dirty down the subtree when anything above it changes.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string_view>
+#include <vector>
+
+namespace br {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject* gameObject() const { return owner_; }
+
+    // Local placement.
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const glm::vec3& p);
+    void SetLocalRotation(const glm::quat& q);
+    void SetLocalScale(const glm::vec3& s);
+    void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+    glm::vec3 localEulerAngles() const;  // degrees
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    // World placement.
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void SetPosition(const glm::vec3& p);
+    void SetRotation(const glm::quat& q);
+    void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+    glm::vec3 eulerAngles() const;  // degrees
+    void SetEulerAngles(const glm::vec3& degrees);
+    const glm::mat4& localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+    void Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
+    // Rotates by euler degrees in local space (applied after the current rotation).
+    void Rotate(const glm::vec3& eulerDegrees);
+    void LookAt(const glm::vec3& target, const glm::vec3& worldUp = {0, 1, 0});
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    // worldPositionStays: keep the world placement (local values change) or keep the local values.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t i) const { return children_[i]; }
+    Transform* Find(std::string_view name) const;  // direct children; "a/b" walks down
+    Transform* root();
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    bool IsChildOf(const Transform* other) const;
+
+    // Marks this node's world matrix and every descendant's as stale.
+    void MarkDirty();
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    void UpdateWorld() const;
+    void DetachFromParent();
+
+    GameObject* owner_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1, 0, 0, 0};
+    glm::vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::quat worldRotation_{1, 0, 0, 0};
+    mutable bool dirty_ = true;
+};
+
+}  // namespace br

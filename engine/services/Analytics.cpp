@@ -1,0 +1,48 @@
+#include "engine/services/Analytics.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace br {
+namespace {
+std::unique_ptr<AnalyticsSink> g_sink;
+Analytics::Observer g_observer;
+GameEvents::Observer g_gameObserver;
+}  // namespace
+
+JsonLinesSink::JsonLinesSink(const std::filesystem::path& file) : out_(file, std::ios::app) {
+    if (!out_) Log::Warning("analytics: cannot write ", file.string(), "; events are dropped");
+}
+
+void JsonLinesSink::Send(const AnalyticsEvent& e) {
+    if (!out_) return;
+    nlohmann::json line = {{"event", e.name}, {"frame", e.frame}, {"time", e.time}};
+    if (!e.args.empty()) line["args"] = e.args;
+    out_ << line.dump() << '\n';
+    out_.flush();
+}
+
+void Analytics::Report(const std::string& name, nlohmann::json args) {
+    AnalyticsEvent e{name, std::move(args), Time::frameCount, Time::time};
+    if (g_sink) g_sink->Send(e);
+    if (g_observer) g_observer(e);
+}
+
+std::unique_ptr<AnalyticsSink> Analytics::SetSink(std::unique_ptr<AnalyticsSink> sink) {
+    std::swap(g_sink, sink);
+    return sink;
+}
+
+AnalyticsSink* Analytics::Sink() { return g_sink.get(); }
+void Analytics::SetObserver(Observer o) { g_observer = std::move(o); }
+
+void GameEvents::Emit(nlohmann::json event) {
+    if (g_gameObserver) {
+        event["frame"] = Time::frameCount;
+        g_gameObserver(event);
+    }
+}
+
+void GameEvents::SetObserver(Observer o) { g_gameObserver = std::move(o); }
+
+}  // namespace br

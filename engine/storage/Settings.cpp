@@ -1,0 +1,1 @@
+// Temporary in-memory store until the SQLite store lands.

@@ -1,0 +1,4 @@
+#include "game/core/Types.h"
+
+// The records above are read through the reflection table; make sure they stay readable.
+static_assert(br::IsRecord<TargetItem>);

@@ -1,0 +1,25 @@
+#pragma once
+// Types shared across the game's subsystems.
+#include <cstdint>
+
+#include "engine/scene/Reflection.h"
+
+enum class ColorType : int32_t { BLACK = 0, BLUE = 1, GREEN = 2, ORANGE = 3, PURPLE = 4, RED = 5, YELLOW = 6, MULTI = 7 };
+enum class LevelType : int32_t { NORMAL = 0, HARD = 1, EXTREME = 2 };
+enum class BoosterType : int32_t { TIME = 0, SIZE = 1 };
+enum class SoundType : int32_t { Collect = 0, Break = 1, Bounce = 2, Win = 3, Fail = 4, Pop = 5, LevelUp = 6, Click = 7, Cash = 8 };
+
+BR_ENUM_NAMES(ColorType, "BLACK", "BLUE", "GREEN", "ORANGE", "PURPLE", "RED", "YELLOW", "MULTI");
+BR_ENUM_NAMES(LevelType, "NORMAL", "HARD", "EXTREME");
+BR_ENUM_NAMES(BoosterType, "TIME", "SIZE");
+BR_ENUM_NAMES(SoundType, "Collect", "Break", "Bounce", "Win", "Fail", "Pop", "LevelUp", "Click", "Cash");
+
+// One level target: a number of cubes of a colour (MULTI: of any colour).
+struct TargetItem {
+    ColorType colorType = ColorType::MULTI;
+    int count = 0;
+    static void Reflect(auto& r) {
+        r("colorType", &TargetItem::colorType);
+        r("count", &TargetItem::count);
+    }
+};

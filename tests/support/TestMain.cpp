@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Tests never touch the player's real data folder.
+    auto dir = std::filesystem::temp_directory_path() / ("blockroll-test-" + std::to_string(::getpid()));
+    br::Paths::SetDataDir(dir);
+    br::Log::SetQuiet(true);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
+}
