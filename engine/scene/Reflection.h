@@ -247,13 +247,14 @@ struct RecordCodec {
         const std::string base = ctx.path;
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool found = false, ok = true;
-            S::Reflect([&](const char* name, auto member) {
+            auto visit = [&](const char* name, auto member) {
                 if (found || it.key() != name) return;
                 found = true;
                 using M = std::remove_reference_t<decltype(s.*member)>;
                 ctx.path = base + "/" + it.key();
                 ok = FieldCodec<M>::Read(it.value(), s.*member, ctx);
-            });
+            };
+            S::Reflect(visit);
             if (!found) {
                 ctx.path = base + "/" + it.key();
                 return ctx.Fail("unknown field '" + it.key() + "'");
@@ -265,10 +266,11 @@ struct RecordCodec {
     }
     static json Write(const S& s) {
         json o = json::object();
-        S::Reflect([&](const char* name, auto member) {
+        auto visit = [&](const char* name, auto member) {
             using M = std::remove_cvref_t<decltype(s.*member)>;
             o[name] = FieldCodec<M>::Write(s.*member);
-        });
+        };
+        S::Reflect(visit);
         return o;
     }
 };

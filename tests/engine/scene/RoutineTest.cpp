@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Event.h"
+#include "engine/scene/Scene.h"
+#include "support/EngineFixture.h"
+
+namespace br::test {
+namespace {
+
+struct Waiter : Component {
+    std::vector<int64_t> frames;  // frames at which the routine stepped
+    bool finished = false;
+    Routine WaitSeconds(float s) {
+        co_await Seconds{s};
+        finished = true;
+        frames.push_back(Time::frameCount);
+    }
+    Routine EveryFrame() {
+        for (;;) {
+            frames.push_back(Time::frameCount);
+            co_await NextFrame{};
+        }
+    }
+    Routine WaitReal(float s) {
+        co_await RealSeconds{s};
+        finished = true;
+    }
+    Routine StopsItself() {
+        frames.push_back(Time::frameCount);
+        co_await NextFrame{};
+        StopAllRoutines();
+        frames.push_back(-1);  // still runs to the next wait: the frame is on the stack
+        co_await NextFrame{};
+        frames.push_back(-2);  // never reached
+    }
+};
+
+using RoutineTest = EngineFixture;
+
+TEST_F(RoutineTest, NextFrameAndSecondsWaits) {
+    auto* w = scene().CreateGameObject("w")->AddComponent<Waiter>();
+    w->StartRoutine(w->EveryFrame());
+    EXPECT_EQ(w->frames, (std::vector<int64_t>{0})) << "runs at once up to its first wait";
+    step(3);
+    EXPECT_EQ(w->frames, (std::vector<int64_t>{0, 1, 2, 3}));
+
+    auto* s = scene().CreateGameObject("s")->AddComponent<Waiter>();
+    s->StartRoutine(s->WaitSeconds(0.5f));
+    step(29);
+    EXPECT_FALSE(s->finished);
+    step(1);
+    EXPECT_TRUE(s->finished);
+}
+
+TEST_F(RoutineTest, TimeScaleStretchesGameTimeWaitsOnly) {
+    auto* game = scene().CreateGameObject("g")->AddComponent<Waiter>();
+    auto* real = scene().CreateGameObject("r")->AddComponent<Waiter>();
+    Time::timeScale = 0.001f;
+    game->StartRoutine(game->WaitSeconds(0.1f));
+    real->StartRoutine(real->WaitReal(0.1f));
+    simulate(1.0f);
+    EXPECT_TRUE(real->finished);
+    EXPECT_FALSE(game->finished) << "0.1 s of game time is 100 s of real time at scale 0.001";
+    simulate(98.0f);
+    EXPECT_FALSE(game->finished);
+    simulate(1.1f);
+    EXPECT_TRUE(game->finished);
+}
+
+TEST_F(RoutineTest, RoutinesStopWithDeactivationDestructionAndReload) {
+    auto* a = scene().CreateGameObject("a")->AddComponent<Waiter>();
+    auto* b = scene().CreateGameObject("b")->AddComponent<Waiter>();
+    a->StartRoutine(a->EveryFrame());
+    b->StartRoutine(b->EveryFrame());
+    step();
+    a->gameObject()->SetActive(false);
+    a->gameObject()->SetActive(true);  // does not restart it
+    scene().Destroy(b->gameObject());
+    step(3);
+    EXPECT_EQ(a->frames.size(), 2u);
+    EXPECT_EQ(scene().routines().Count(), 0u);
+
+    a->StartRoutine(a->EveryFrame());
+    Ref<Waiter> ref(a);
+    EXPECT_EQ(scene().routines().Count(), 1u);
+    Engine::Get().NewEmptyScene("Other");
+    EXPECT_FALSE(ref);
+    step(2);  // the old routine must not run on freed memory (ASan watches)
+}
+
+TEST_F(RoutineTest, StoppingFromInsideTheRoutineIsSafe) {
+    auto* w = scene().CreateGameObject("w")->AddComponent<Waiter>();
+    w->StartRoutine(w->StopsItself());
+    step(3);
+    EXPECT_EQ(w->frames, (std::vector<int64_t>{0, -1}));
+    EXPECT_EQ(scene().routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, InvokeAfterAndInvokeByName) {
+    struct Caller : Component {
+        int calls = 0;
+        void Fire() { ++calls; }
+    };
+    auto* c = scene().CreateGameObject("c")->AddComponent<Caller>();
+    int later = 0;
+    c->InvokeAfter(0.25f, [&] { ++later; });
+    step(14);
+    EXPECT_EQ(later, 0);
+    step(1);
+    EXPECT_EQ(later, 1);
+    EXPECT_FALSE(c->Invoke("Fire", 0.1f)) << "not a registered method";
+    c->InvokeAfter(0.1f, [&] { ++later; });
+    c->CancelInvoke();
+    step(10);
+    EXPECT_EQ(later, 1);
+}
+
+TEST(EventTest, OrderUnsubscribeOwnersAndReentrancy) {
+    Event<int> ev;
+    std::vector<std::string> seen;
+    ev.Invoke(1);  // nobody listening: nothing happens
+    auto t1 = ev.Subscribe([&](int v) { seen.push_back("a" + std::to_string(v)); });
+    ev.Subscribe([&](int v) {
+        seen.push_back("b" + std::to_string(v));
+        ev.Subscribe([&](int) { seen.push_back("late"); });  // joins for the next raise
+    });
+    ev.Invoke(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b1"}));
+    ev.Unsubscribe(t1);
+    seen.clear();
+    ev.Invoke(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b2", "late"}));
+
+    Event<> owned;
+    int calls = 0;
+    {
+        struct Dummy : Object {};
+        Dummy d;
+        owned.Subscribe(&d, [&] { ++calls; });
+        owned.Invoke();
+    }
+    owned.Invoke();  // its owner is gone: skipped and dropped
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(owned.SubscriberCount(), 0u);
+}
+
+}  // namespace
+}  // namespace br::test
