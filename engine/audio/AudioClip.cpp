@@ -138,9 +138,11 @@ std::shared_ptr<AudioClip> LoadClip(std::string_view name, std::string* error) {
         why = "sound clip name refused (" + refused + "): '" + std::string(name.substr(0, 200)) + "'";
         return fail();
     }
-    if (auto it = Cache().find(name); it != Cache().end()) return it->second;
-
     const std::string file = EndsWith(name, ".wav") ? std::string(name) : std::string(name) + ".wav";
+    // Keyed by where the file would be, so a moved resource root never hands out an old clip.
+    const std::string key = (Resources::Root() / file).string();
+    if (auto it = Cache().find(key); it != Cache().end()) return it->second;
+
     auto path = Resources::Locate(file);
     if (!path) {
         why = "no sound clip '" + std::string(name) + "' (" + file + " under " + Resources::Root().string() + ")";
@@ -158,7 +160,7 @@ std::shared_ptr<AudioClip> LoadClip(std::string_view name, std::string* error) {
         why = "sound clip '" + std::string(name) + "' not loaded: " + path->string() + ": " + parseError;
         return fail();
     }
-    Cache().emplace(std::string(name), clip);
+    Cache().emplace(key, clip);
     return clip;
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
 
 namespace br::test {
 namespace {
@@ -139,6 +144,38 @@ TEST(WavTest, RefusesWhatItCannotPlayWithAReason) {
         EXPECT_FALSE(AudioClip::FromWav(c.bytes, "t", &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// Loading by name: one log line for a file we do not read, and clips found under the current root.
+TEST(WavTest, LoadClipLogsOneLineForABadFile) {
+    const std::filesystem::path oldRoot = Resources::Root();
+    const auto root = std::filesystem::temp_directory_path() / ("blockroll-wav-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Sounds");
+    auto write = [&](const char* file, const Wav& w) {
+        auto b = w.Bytes();
+        std::ofstream(root / "Sounds" / file, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+    };
+    write("Float.wav", Wav{.format = 3, .bits = 32});
+    write("Good.wav", Wav{});
+    Resources::SetRoot(root);
+    std::vector<std::string> lines;
+    auto oldSink = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+
+    EXPECT_FALSE(LoadClip("Sounds/Float"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Sounds/Float"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not PCM"), std::string::npos) << lines[0];
+    auto good = LoadClip("Sounds/Good.wav");
+    ASSERT_TRUE(good);
+    EXPECT_FLOAT_EQ(good->length(), 0.1f);
+    EXPECT_EQ(LoadClip("Sounds/Good"), LoadClip("Sounds/Good")) << "loaded once, shared";
+
+    Resources::SetRoot(oldRoot);
+    lines.clear();
+    EXPECT_FALSE(LoadClip("Sounds/Good")) << "another root, another set of clips";
+    EXPECT_EQ(lines.size(), 1u);
+    Log::SetSink(std::move(oldSink));
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
