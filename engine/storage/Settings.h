@@ -3,7 +3,16 @@
 // Every set is committed at once (WAL), so the store survives the app being killed at any moment.
 // Keys and values only ever travel as bound parameters. A database that cannot be read (garbage,
 // truncated) is moved aside to "<name>.corrupt", one line is logged, and the game starts from
-// defaults.
+// defaults. Used from the main thread only.
+//
+//   Settings::OpenDefault();
+//   if (!Settings::HasKey("LevelIndex")) Settings::SetInt("LevelIndex", 0);
+//   int level = Settings::GetInt("LevelIndex");
+//
+// Types: each value keeps the type it was set with. Numbers convert among themselves: GetFloat of an
+// int returns it as float; GetInt of a float truncates toward zero (a float no int can hold gives the
+// default). Text and numbers never convert: GetInt of "12" and GetString of 12 give the default.
+// While the store is not open, getters return their defaults and setters drop the write (logged once).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,10 +23,13 @@ namespace br {
 class Settings {
 public:
     // Opens (or creates) the store; closes any open one. Default file: DataDir()/settings.db.
+    // True when a store is open afterwards, also a fresh one that replaced an unreadable file;
+    // false (one log line) when the file cannot be opened at all, e.g. a read-only folder.
     static bool Open(const std::filesystem::path& file);
     static bool OpenDefault();
     static void Close();
     static bool IsOpen();
+    // The open store's file; empty while closed.
     static std::filesystem::path File();
 
     static bool HasKey(std::string_view key);
@@ -25,7 +37,7 @@ public:
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});
     static void SetInt(std::string_view key, int value);
-    static void SetFloat(std::string_view key, float value);
+    static void SetFloat(std::string_view key, float value);  // NaN is refused (logged)
     static void SetString(std::string_view key, std::string_view value);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
