@@ -31,6 +31,7 @@ std::string Usage() {
            "  --assets DIR        read the game's assets from DIR\n"
            "  --scene NAME        start in scene NAME instead of the boot scene\n"
            "  --events            print game and analytics events as JSON lines\n"
+           "  --script FILE       play scripted input: timed actions, keys, taps and clicks\n"
            "  --help              show this text\n";
 }
 
@@ -77,6 +78,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.script)) return std::nullopt;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

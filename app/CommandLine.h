@@ -16,6 +16,7 @@ struct Options {
     std::string assetsDir;
     bool events = false;
     std::string scene;         // first scene; default: the first in build order
+    std::string script;        // scripted input for headless runs
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.

@@ -1,12 +1,16 @@
 #include "app/Runner.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/input/Script.h"
 #include "engine/resources/Resources.h"
 #include "engine/runtime/Engine.h"
 #include "engine/services/Analytics.h"
@@ -43,6 +47,24 @@ int Run(const Options& o) {
 
     Engine& engine = Engine::Get();
     engine.SetBuildOrder(kBuildOrder);
+    if (!o.script.empty()) {
+        std::ifstream in(o.script);
+        if (!in) {
+            Log::Error("cannot read script ", o.script);
+            Settings::Close();
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto steps = ParseScript(text.str(), o.script, error);
+        if (!steps) {
+            Log::Error(error);
+            Settings::Close();
+            return 2;
+        }
+        engine.GetModule<ScriptPlayer>().Load(std::move(*steps));
+    }
     const std::string first = o.scene.empty() ? kBuildOrder.front() : o.scene;
     if (!engine.LoadScene(first)) {
         Log::Error("cannot start: the scene '", first, "' did not load");
@@ -51,7 +73,10 @@ int Run(const Options& o) {
     }
 
     const int frames = o.frames >= 0 ? o.frames : 600;
-    for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.RunFrame(o.fixedDt);
+    for (int i = 0; i < frames && !engine.QuitRequested(); ++i) {
+        Input::BeginFrame();
+        engine.RunFrame(o.fixedDt);
+    }
 
     engine.NotifyQuit();
     const int64_t ran = Time::frameCount;

@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // No sound card in CI: the real OpenAL path, into nothing, without ALSA complaining.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     // Tests never touch the player's real data folder.
     auto dir = std::filesystem::temp_directory_path() / ("blockroll-test-" + std::to_string(::getpid()));
     br::Paths::SetDataDir(dir);

@@ -1,0 +1,138 @@
+#include "engine/input/Script.h"
+
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace br {
+namespace {
+std::map<std::string, ScriptActions::Action>& Actions() {
+    static std::map<std::string, ScriptActions::Action> a;
+    return a;
+}
+std::function<bool(const std::string&)>& ClickHandler() {
+    static std::function<bool(const std::string&)> h;
+    return h;
+}
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return {};
+    const size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+}  // namespace
+
+void ScriptActions::Register(const std::string& name, Action action) { Actions()[name] = std::move(action); }
+bool ScriptActions::Has(const std::string& name) { return Actions().count(name) > 0; }
+bool ScriptActions::Run(const std::string& name, const std::string& argument) {
+    auto it = Actions().find(name);
+    if (it == Actions().end()) return false;
+    it->second(argument);
+    return true;
+}
+void ScriptActions::SetClickHandler(std::function<bool(const std::string&)> handler) {
+    ClickHandler() = std::move(handler);
+}
+bool ScriptActions::Click(const std::string& objectName) {
+    return ClickHandler() ? ClickHandler()(objectName) : false;
+}
+
+std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, const std::string& source,
+                                                   std::string& error) {
+    std::vector<ScriptStep> steps;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        error = source + ":" + std::to_string(lineNo) + ": " + why;
+        return std::nullopt;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        std::string line = Trim(raw.substr(0, raw.find('#')));
+        if (line.empty()) continue;
+        std::istringstream words(line);
+        ScriptStep s;
+        s.line = lineNo;
+        std::string when;
+        words >> when;
+        if (when == "at") {
+            s.byFrame = false;
+        } else if (when == "frame") {
+            s.byFrame = true;
+        } else {
+            return fail("a step starts with 'at SECONDS' or 'frame N'");
+        }
+        if (!(words >> s.at) || s.at < 0) return fail("expected a time or frame number");
+        if (!(words >> s.verb)) return fail("expected what to do");
+        std::string rest;
+        std::getline(words, rest);
+        s.argument = Trim(rest);
+        if (s.verb == "tap" || s.verb == "down" || s.verb == "move" || s.verb == "up") {
+            std::istringstream xy(s.argument);
+            if (!(xy >> s.point.x >> s.point.y)) return fail("'" + s.verb + "' takes a pixel position: x y");
+        } else if (s.verb == "key") {
+            if (!Input::KeyFromName(s.argument, s.key)) return fail("unknown key '" + s.argument + "'");
+        } else if (s.verb == "action" || s.verb == "click") {
+            if (s.argument.empty()) return fail("'" + s.verb + "' needs a name");
+        } else if (s.verb != "quit") {
+            return fail("unknown step '" + s.verb + "'");
+        }
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+void ScriptPlayer::Load(std::vector<ScriptStep> steps) {
+    steps_ = std::move(steps);
+    next_ = 0;
+}
+
+void ScriptPlayer::OnPhase(FramePhase phase) {
+    if (phase != FramePhase::Input) return;
+    auto pending = std::move(releases_);
+    releases_.clear();
+    for (auto& r : pending) r();
+    // Steps run in file order; each waits for its moment.
+    while (next_ < steps_.size()) {
+        const ScriptStep& s = steps_[next_];
+        const bool due = s.byFrame ? Time::frameCount + 1 >= static_cast<int64_t>(s.at)
+                                   : Time::realtimeSinceStartup + 1e-9 >= s.at;
+        if (!due) break;
+        ++next_;
+        Execute(s);
+    }
+}
+
+void ScriptPlayer::Execute(const ScriptStep& s) {
+    if (s.verb == "action") {
+        const size_t space = s.argument.find(' ');
+        std::string name = s.argument, arg;
+        if (!ScriptActions::Has(name) && space != std::string::npos) {
+            name = s.argument.substr(0, space);
+            arg = Trim(s.argument.substr(space + 1));
+        }
+        if (!ScriptActions::Run(name, arg)) Log::Error("script line ", s.line, ": no action '", s.argument, "'");
+    } else if (s.verb == "click") {
+        if (!ScriptActions::Click(s.argument)) Log::Error("script line ", s.line, ": no control '", s.argument, "' to click");
+    } else if (s.verb == "key") {
+        Input::KeyDown(s.key);
+        Key k = s.key;
+        releases_.push_back([k] { Input::KeyUp(k); });
+    } else if (s.verb == "tap") {
+        Input::PointerDown(s.point);
+        glm::vec2 p = s.point;
+        releases_.push_back([p] { Input::PointerUp(p); });
+    } else if (s.verb == "down") {
+        Input::PointerDown(s.point);
+    } else if (s.verb == "move") {
+        Input::PointerMove(s.point);
+    } else if (s.verb == "up") {
+        Input::PointerUp(s.point);
+    } else if (s.verb == "quit") {
+        Engine::Get().RequestQuit();
+    }
+}
+
+}  // namespace br

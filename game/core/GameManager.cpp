@@ -1,0 +1,108 @@
+#include "game/core/GameManager.h"
+
+#include "engine/core/Time.h"
+#include "engine/services/Analytics.h"
+#include "engine/storage/Settings.h"
+#include "game/audio/SoundManager.h"
+#include "game/core/UIManager.h"
+#include "game/economy/LivesManager.h"
+#include "game/economy/MoneyManager.h"
+
+BR_REGISTER_COMPONENT(GameManager) {
+    t.Field("confetti", &GameManager::confetti);
+}
+
+namespace {
+// The tween library and particle effects plug in here.
+void ReserveTweens() {}
+void KillAllTweens() {}
+void PlayConfetti(br::GameObject*) {}
+
+br::Routine DelayedRun(float delay, std::function<void()> action) {
+    co_await br::Seconds{delay};
+    action();
+}
+}  // namespace
+
+const char* GameManager::StatusName(GameStatus s) {
+    switch (s) {
+        case GameStatus::MENU: return "MENU";
+        case GameStatus::PLAY: return "PLAY";
+        case GameStatus::FAIL: return "FAIL";
+        case GameStatus::SUCCESS: return "SUCCESS";
+    }
+    return "?";
+}
+
+void GameManager::SetStatus(GameStatus s) {
+    gameStatus = s;
+    br::GameEvents::Emit({{"state", StatusName(s)}});
+}
+
+void GameManager::Awake() {
+    br::Application::targetFrameRate = 60;
+    gameStatus = GameStatus::MENU;
+    if (!br::Settings::HasKey("LevelIndex")) br::Settings::SetInt("LevelIndex", 0);
+    levelIndex = br::Settings::GetInt("LevelIndex", 0);
+    ReserveTweens();
+}
+
+void GameManager::Start() {
+    br::Analytics::MainMenuLoaded();
+    soundManager = SoundManager::Instance();
+}
+
+void GameManager::WaitAndRun(float delay, std::function<void()> action) {
+    StartRoutine(DelayedRun(delay, std::move(action)));
+}
+
+void GameManager::StartGame() {
+    br::Analytics::GameplayStarted();
+    WaitAndRun(0.05f, [this] {
+        SetStatus(GameStatus::PLAY);
+        OnGameStart.Invoke();
+    });
+}
+
+void GameManager::Fail() {
+    if (gameStatus != GameStatus::PLAY) return;
+    WaitAndRun(0.5f, [] {
+        if (UIManager* ui = UIManager::Instance()) ui->Fail();
+    });
+    SetStatus(GameStatus::FAIL);
+    OnGameFail.Invoke();
+    br::Analytics::LevelFailed();
+    if (soundManager) soundManager->PlaySound(SoundType::Fail);
+}
+
+void GameManager::Success() {
+    if (gameStatus != GameStatus::PLAY) return;
+    WaitAndRun(0.5f, [] {
+        if (UIManager* ui = UIManager::Instance()) ui->Success();
+    });
+    for (auto& c : confetti)
+        if (c) PlayConfetti(c.Get());
+    SetStatus(GameStatus::SUCCESS);
+    OnGameSuccess.Invoke();
+    br::Analytics::LevelCompleted();
+    if (soundManager) soundManager->PlaySound(SoundType::Win);
+}
+
+void GameManager::NextLevel() {
+    KillAllTweens();
+    if (MoneyManager* money = MoneyManager::Instance()) money->SetCurrentMoney(money->CurrentMoney() + 10);
+    br::Settings::SetInt("LevelIndex", levelIndex + 1);
+    if (LivesManager* lives = LivesManager::Instance()) lives->OnApplicationQuit();
+    ReloadGameScene();
+}
+
+void GameManager::RestartLevel() {
+    KillAllTweens();
+    if (LivesManager* lives = LivesManager::Instance()) lives->OnApplicationQuit();
+    ReloadGameScene();
+}
+
+void GameManager::ReloadGameScene() {
+    br::GameEvents::Emit({{"scene", "reload"}});
+    br::SceneManager::ReloadActiveScene();
+}

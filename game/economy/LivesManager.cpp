@@ -1,0 +1,120 @@
+#include "game/economy/LivesManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Time.h"
+#include "engine/storage/Settings.h"
+#include "game/core/GameManager.h"
+
+BR_REGISTER_COMPONENT(LivesManager) {
+    t.Field("timeToRegainLife", &LivesManager::timeToRegainLife)
+        .Field("countdownDisplay", &LivesManager::countdownDisplay);
+}
+
+LivesManager::CatchUp LivesManager::ApplyCatchUp(int lives, float elapsed, float missing, float T) {
+    const float progress = (T - missing) + elapsed;
+    const int gained = static_cast<int>(progress / T);  // truncated toward zero
+    CatchUp r;
+    r.lives = std::min(lives + gained, kMaxLives);
+    r.missing = T - std::fmod(progress, T);
+    return r;
+}
+
+std::string LivesManager::FormatTime(float seconds) {
+    const float r = std::max(seconds, 0.0f);
+    const int m = static_cast<int>(std::floor(r / 60.0f));
+    const int s = static_cast<int>(std::floor(r - 60.0f * static_cast<float>(m)));
+    return std::to_string(m) + " m " + std::to_string(s) + " s";
+}
+
+void LivesManager::Awake() {
+    if (!br::Settings::HasKey("PlayerLives")) br::Settings::SetInt("PlayerLives", kMaxLives);
+    playerLives = br::Settings::GetInt("PlayerLives", kMaxLives);
+    if (playerLives <= kMaxLives - 1 && br::Settings::HasKey("LastClosedTime")) {
+        const std::string stored = br::Settings::GetString("LastClosedTime");
+        int64_t binary = 0;
+        try {
+            binary = std::stoll(stored);
+        } catch (...) {
+            binary = 0;
+        }
+        const auto closed = br::WallClock::FromBinary(binary);
+        const float elapsed = std::chrono::duration<float>(br::WallClock::Now() - closed).count();
+        if (br::Settings::HasKey("RemainingTimeForNextLife")) {
+            auto c = ApplyCatchUp(playerLives, elapsed, br::Settings::GetFloat("RemainingTimeForNextLife"),
+                                  timeToRegainLife);
+            playerLives = c.lives;
+            remainingTimeForNextLife = c.missing;
+        }
+    } else {
+        remainingTimeForNextLife = timeToRegainLife;
+    }
+    UpdateLivesUI();
+    StartRoutine(RegainRoutine());
+    if (GameManager* gm = GameManager::Instance()) gm->OnGameFail.Subscribe(this, [this] { PlayerFailed(); });
+}
+
+void LivesManager::OnApplicationQuit() {
+    br::Settings::SetString("LastClosedTime", std::to_string(br::WallClock::ToBinary(br::WallClock::Now())));
+    br::Settings::SetFloat("RemainingTimeForNextLife", remainingTimeForNextLife);
+    br::Settings::SetInt("PlayerLives", playerLives);
+}
+
+void LivesManager::OnApplicationPause(bool paused) {
+    if (paused) {
+        lastActiveTime = br::WallClock::Now();
+        hasLastActiveTime = true;
+        return;
+    }
+    // A resume without a pause before it in this scene has nothing to measure: count nothing.
+    const float elapsed =
+        hasLastActiveTime ? std::chrono::duration<float>(br::WallClock::Now() - lastActiveTime).count() : 0.0f;
+    auto c = ApplyCatchUp(playerLives, elapsed, remainingTimeForNextLife, timeToRegainLife);
+    playerLives = c.lives;
+    UpdateLivesUI();
+    remainingTimeForNextLife = std::max(c.missing, 0.0f);
+    StopAllRoutines();
+    StartRoutine(RegainRoutine());
+}
+
+void LivesManager::PlayerFailed() {
+    if (playerLives > 0) playerLives -= 1;
+    br::Settings::SetInt("PlayerLives", playerLives);
+    UpdateLivesUI();
+}
+
+void LivesManager::UpdateLivesUI() {
+    if (showLives) showLives(playerLives);
+}
+
+void LivesManager::ShowTime(float seconds) {
+    if (showCountdown) showCountdown(FormatTime(seconds));
+}
+
+br::Routine LivesManager::RegainRoutine() {
+    if (countdownDisplay) countdownDisplay->SetActive(true);
+    if (remainingTimeForNextLife > 0 && playerLives < kMaxLives) {
+        while (remainingTimeForNextLife > 0) {
+            remainingTimeForNextLife -= br::Time::deltaTime;
+            ShowTime(remainingTimeForNextLife);
+            co_await br::NextFrame{};
+        }
+    }
+    while (playerLives < kMaxLives) {
+        playerLives = std::max(playerLives + 1, 0);
+        UpdateLivesUI();
+        if (isEnablePanel) isEnablePanel = false;  // the no-more-lives pop-up closes (its panel comes with the menus)
+        if (playerLives >= kMaxLives) break;
+        float elapsed = 0;
+        while (elapsed < timeToRegainLife) {
+            elapsed += br::Time::deltaTime;
+            ShowTime(timeToRegainLife - elapsed);
+            remainingTimeForNextLife = timeToRegainLife - elapsed;
+            co_await br::NextFrame{};
+        }
+    }
+    remainingTimeForNextLife = timeToRegainLife;
+    if (countdownDisplay) countdownDisplay->SetActive(false);
+}

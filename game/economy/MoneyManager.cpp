@@ -1,0 +1,30 @@
+#include "game/economy/MoneyManager.h"
+
+#include <string>
+
+#include "engine/storage/Settings.h"
+
+BR_REGISTER_COMPONENT(MoneyManager) {
+    t.Field("currentMoney", &MoneyManager::currentMoney);
+}
+
+int32_t MoneyManager::CurrentMoney() {
+    if (!br::Settings::HasKey("Money")) br::Settings::SetInt("Money", currentMoney);
+    currentMoney = br::Settings::GetInt("Money", currentMoney);
+    return currentMoney;
+}
+
+void MoneyManager::SetCurrentMoney(int32_t value) {
+    currentMoney = value;
+    br::Settings::SetInt("Money", value);
+    Show();
+}
+
+void MoneyManager::Start() {
+    CurrentMoney();
+    Show();
+}
+
+void MoneyManager::Show() {
+    if (showText) showText(std::to_string(currentMoney));
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "game/audio/SoundManager.h"
+#include "game/core/GameManager.h"
+#include "support/GameFixture.h"
+
+namespace br::test {
+namespace {
+
+class SoundManagerTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        scene().CreateGameObject("GameManager")->AddComponent<GameManager>();
+        camera = scene().CreateGameObject("Main Camera");
+        camera->SetTag("MainCamera");
+        for (int i = 0; i < 2; ++i) camera->AddComponent<AudioSource>()->SetEnabled(false);
+        sounds = scene().CreateGameObject("Sound")->AddComponent<SoundManager>();
+        for (SoundType t : {SoundType::Collect, SoundType::Win, SoundType::Click}) {
+            SoundAndVolume e;
+            e.soundType = t;
+            e.volume = 0.5f;
+            e.maxClipCount = 3;
+            e.audioClips = {Clip(t == SoundType::Win ? 0.5f : 0.1f)};
+            sounds->soundAndVolumes.push_back(e);
+        }
+        step();  // Start: finds the camera's sources
+        ASSERT_EQ(sounds->audioSources.size(), 2u);
+    }
+    static std::shared_ptr<AudioClip> Clip(float seconds) {
+        return AudioClip::FromSamples("tone", std::vector<int16_t>(static_cast<size_t>(seconds * 8000), 100), 1, 8000);
+    }
+    SoundAndVolume& Entry(SoundType t) {
+        for (auto& e : sounds->soundAndVolumes)
+            if (e.soundType == t) return e;
+        throw std::runtime_error("no entry");
+    }
+    GameObject* camera = nullptr;
+    SoundManager* sounds = nullptr;
+};
+
+TEST_F(SoundManagerTest, LastFreeSourceFirstThenThePoolGrows) {
+    auto before = sounds->audioSources;
+    sounds->PlaySound(SoundType::Collect);
+    sounds->PlaySound(SoundType::Win);
+    sounds->PlaySound(SoundType::Click);
+    ASSERT_EQ(sounds->audioSources.size(), 3u) << "a third source is made on the camera";
+    EXPECT_EQ(sounds->audioSources[2]->gameObject(), camera);
+    EXPECT_EQ(before[1]->clip, Entry(SoundType::Collect).audioClips[0]) << "the last free source takes the first sound";
+    EXPECT_EQ(before[0]->clip, Entry(SoundType::Win).audioClips[0]);
+    for (auto* s : sounds->audioSources) {
+        EXPECT_TRUE(s->enabled());
+        EXPECT_FLOAT_EQ(s->pitch, 1.0f) << "pitch stays 1 without pitchEnabled";
+    }
+    simulate(0.2f);  // the short clips are released after their length in game time
+    EXPECT_EQ(Entry(SoundType::Collect).currentClipCount, 0);
+    EXPECT_FALSE(before[1]->enabled());
+    EXPECT_TRUE(before[0]->enabled()) << "the longer clip still plays";
+    simulate(0.4f);
+    EXPECT_FALSE(before[0]->enabled());
+}
+
+TEST_F(SoundManagerTest, CapAndGap) {
+    Entry(SoundType::Click).maxClipCount = 0;
+    sounds->PlaySound(SoundType::Click);
+    EXPECT_EQ(Entry(SoundType::Click).currentClipCount, 0) << "cap 0 never plays";
+
+    auto& collect = Entry(SoundType::Collect);
+    collect.deltaTime = 0.25f;
+    collect.audioClips = {Clip(1.0f)};  // still playing when the next request comes
+    simulate(0.5f);  // the gap counts from game time 0 too
+    sounds->PlaySound(SoundType::Collect);
+    sounds->PlaySound(SoundType::Collect);
+    EXPECT_EQ(collect.currentClipCount, 1) << "the second request in the same frame falls in the gap";
+    step(14);
+    sounds->PlaySound(SoundType::Collect);
+    EXPECT_EQ(collect.currentClipCount, 1);
+    step(1);  // exactly 0.25 s after the first start
+    sounds->PlaySound(SoundType::Collect);
+    EXPECT_EQ(collect.currentClipCount, 2) << "a gap of exactly deltaTime passes";
+}
+
+TEST_F(SoundManagerTest, VolumeChangeAffectsLaterSoundsOnly) {
+    sounds->PlaySound(SoundType::Win);
+    AudioSource* first = sounds->audioSources[1];
+    EXPECT_FLOAT_EQ(first->volume, 0.5f);
+    sounds->VolumeChange(0.4f);
+    sounds->PlaySound(SoundType::Collect);
+    EXPECT_FLOAT_EQ(first->volume, 0.5f);
+    EXPECT_FLOAT_EQ(sounds->audioSources[0]->volume, 0.2f);
+}
+
+}  // namespace
+}  // namespace br::test
