@@ -1,0 +1,253 @@
+#include "engine/platform/App.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/Engine.h"
+
+namespace br {
+namespace {
+bool MapKey(SDL_Keycode code, Key& out) {
+    switch (code) {
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_s: out = Key::S; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_RETURN: out = Key::Return; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_UP: out = Key::Up; return true;
+        case SDLK_DOWN: out = Key::Down; return true;
+        case SDLK_p: out = Key::P; return true;
+        case SDLK_r: out = Key::R; return true;
+        case SDLK_n: out = Key::N; return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+App::~App() { Close(); }
+
+bool App::hasGL() const { return GraphicsDevice::HasGL(); }
+
+bool App::Open(const AppConfig& config) {
+    if (config.width <= 0 || config.height <= 0) {
+        Log::Error("app: bad window size ", config.width, " x ", config.height);
+        return false;
+    }
+    config_ = config;
+    quit_ = paused_ = quitNotified_ = screenshotTaken_ = false;
+    Renderer& renderer = Renderer::Get();
+
+    if (!config.headless) {
+        // A finger is a finger: no synthetic mouse events on top of the touch events, and no
+        // synthetic touches from the mouse.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            Log::Warning("app: no display (", SDL_GetError(), "): running headless");
+        } else {
+            sdlVideo_ = true;
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+            if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       config.width, config.height, flags);
+            if (window_) glContext_ = SDL_GL_CreateContext(window_);
+            if (!window_ || !glContext_) {
+                Log::Warning("app: no OpenGL 4.3 window (", SDL_GetError(), "): running headless");
+                if (window_) SDL_DestroyWindow(window_);
+                window_ = nullptr;
+                glContext_ = nullptr;
+            } else {
+                SDL_GL_MakeCurrent(window_, glContext_);
+                // The loop holds the cap itself; a blocking swap would stack on top of it.
+                SDL_GL_SetSwapInterval(0);
+                GraphicsDevice::AdoptWindowContext();
+                UpdateDrawableSize();
+            }
+        }
+    }
+    if (!window_) {
+        config_.headless = true;
+        if (!GraphicsDevice::InitHeadless())
+            Log::Warning("app: no OpenGL (", GraphicsDevice::LastError(), "): running headless without drawing");
+        renderer.SetOffscreenTarget(config.width, config.height);
+        Input::SetScreenSize({static_cast<float>(config.width), static_cast<float>(config.height)});
+    }
+    lastCounter_ = SDL_GetPerformanceCounter();
+    frameStart_ = lastCounter_;
+    return true;
+}
+
+void App::Close() {
+    if (glContext_) {
+        // GL objects still alive after this must not touch GL any more.
+        GraphicsDevice::ReleaseWindowContext();
+        SDL_GL_DeleteContext(glContext_);
+        glContext_ = nullptr;
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (sdlVideo_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        sdlVideo_ = false;
+    }
+}
+
+void App::UpdateDrawableSize() {
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+    if (drawableW_ <= 0 || drawableH_ <= 0) return;  // minimised
+    Renderer::Get().SetWindowTarget(drawableW_, drawableH_);
+    Input::SetScreenSize({static_cast<float>(drawableW_), static_cast<float>(drawableH_)});
+}
+
+void App::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    Engine::Get().NotifyPause(paused);
+}
+
+void App::HandleEvent(const SDL_Event& e) {
+    // Window points to drawable pixels, (0, 0) at the bottom left.
+    auto toPixels = [this](float x, float y) {
+        const float sx = windowW_ > 0 ? static_cast<float>(drawableW_) / windowW_ : 1.0f;
+        const float sy = windowH_ > 0 ? static_cast<float>(drawableH_) / windowH_ : 1.0f;
+        return glm::vec2(x * sx, static_cast<float>(drawableH_) - y * sy);
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING: quit_ = true; break;
+        case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: SetPaused(true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    if (window_) UpdateDrawableSize();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Input::PointerDown(toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Input::PointerUp(toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                Input::PointerMove(toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Only the first finger down steers; the others are ignored until it lifts.
+            const glm::vec2 p(e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_));
+            if (e.type == SDL_FINGERDOWN && !fingerDown_) {
+                fingerDown_ = true;
+                fingerId_ = e.tfinger.fingerId;
+                Input::PointerDown(p);
+            } else if (fingerDown_ && e.tfinger.fingerId == fingerId_) {
+                if (e.type == SDL_FINGERMOTION) {
+                    Input::PointerMove(p);
+                } else if (e.type == SDL_FINGERUP) {
+                    fingerDown_ = false;
+                    Input::PointerUp(p);
+                }
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            Key k;
+            if (e.key.repeat || !MapKey(e.key.keysym.sym, k)) break;
+            if (e.type == SDL_KEYDOWN) Input::KeyDown(k);
+            else Input::KeyUp(k);
+            break;
+        }
+        default: break;
+    }
+}
+
+bool App::BeginFrame() {
+    frameStart_ = SDL_GetPerformanceCounter();
+    Input::BeginFrame();
+    if (window_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleEvent(e);
+    }
+    return !quit_ && !Engine::Get().QuitRequested();
+}
+
+float App::FrameDelta() {
+    if (!window_) return config_.fixedDt;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    return static_cast<float>(std::clamp(dt, 0.0, 0.25));
+}
+
+int App::FrameRateCap() { return Application::targetFrameRate > 0 ? Application::targetFrameRate : 60; }
+
+void App::TakeScreenshot() {
+    if (config_.screenshotPath.empty() || screenshotTaken_) return;
+    screenshotTaken_ = true;
+    Renderer::Get().SaveScreenshot(config_.screenshotPath);
+}
+
+void App::EndFrame() {
+    if (config_.screenshotFrame >= 0 && Time::frameCount == config_.screenshotFrame) TakeScreenshot();
+    if (!window_) return;
+    SDL_GL_SwapWindow(window_);
+    // Sleep away what is left of this frame's share of a second.
+    const double period = 1.0 / FrameRateCap();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / freq;
+    if (spent < period) std::this_thread::sleep_for(std::chrono::duration<double>(period - spent));
+}
+
+void App::NotifyQuitOnce() {
+    if (quitNotified_) return;
+    quitNotified_ = true;
+    Engine::Get().NotifyQuit();
+}
+
+int64_t App::Run(int64_t maxFrames) {
+    int64_t frames = 0;
+    Engine& engine = Engine::Get();
+    while ((maxFrames < 0 || frames < maxFrames) && BeginFrame()) {
+        engine.RunFrame(FrameDelta());
+        EndFrame();
+        ++frames;
+    }
+    if (config_.screenshotFrame < 0) TakeScreenshot();
+    NotifyQuitOnce();
+    return frames;
+}
+
+}  // namespace br

@@ -1,0 +1,34 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/scene/GameObject.h"
+
+namespace br {
+
+Mesh* MeshRenderer::mesh() const {
+    if (!filter_) filter_ = gameObject()->GetComponent<MeshFilter>();
+    return filter_ ? filter_->mesh.get() : nullptr;
+}
+
+void MeshRenderer::OnEnable() {
+    if (slot_ != SIZE_MAX) return;
+    slot_ = all_.size();
+    all_.push_back(this);
+}
+
+void MeshRenderer::OnDisable() {
+    if (slot_ == SIZE_MAX) return;
+    // Swap-remove: the order of renderers means nothing, batching regroups them anyway.
+    all_[slot_] = all_.back();
+    all_[slot_]->slot_ = slot_;
+    all_.pop_back();
+    slot_ = SIZE_MAX;
+}
+
+BR_REGISTER_COMPONENT(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }
+BR_REGISTER_COMPONENT(MeshRenderer) {
+    t.Field("materials", &MeshRenderer::materials);
+    t.Field("shadowCasting", &MeshRenderer::shadowCasting);
+    t.Field("receiveShadows", &MeshRenderer::receiveShadows);
+}
+
+}  // namespace br

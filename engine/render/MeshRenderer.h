@@ -1,0 +1,49 @@
+#pragma once
+// Drawing a mesh on a scene object: MeshFilter says which mesh, MeshRenderer with which
+// materials (one per submesh) and whether it casts and receives shadows. Renderers that share
+// mesh and material are drawn together in one instanced draw.
+//
+//   go->AddComponent<br::MeshFilter>()->mesh = br::Mesh::Cube();
+//   auto* r = go->AddComponent<br::MeshRenderer>();
+//   r->materials = {red};
+//   r->shadowCasting = br::ShadowCastingMode::Off;
+#include <memory>
+#include <vector>
+
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/scene/Component.h"
+
+namespace br {
+
+class MeshFilter : public Component {
+public:
+    std::shared_ptr<Mesh> mesh;
+};
+
+class MeshRenderer : public Component {
+public:
+    std::vector<std::shared_ptr<Material>> materials;
+    ShadowCastingMode shadowCasting = ShadowCastingMode::On;
+    bool receiveShadows = true;
+
+    // The first material (or null); SetSharedMaterial replaces the whole list with one.
+    std::shared_ptr<Material> sharedMaterial() const { return materials.empty() ? nullptr : materials[0]; }
+    void SetSharedMaterial(std::shared_ptr<Material> m) { materials = {std::move(m)}; }
+    // The mesh of the sibling MeshFilter, or null.
+    Mesh* mesh() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Every enabled renderer on an active object, for the renderer's frame.
+    static const std::vector<MeshRenderer*>& All() { return all_; }
+
+private:
+    mutable Ref<MeshFilter> filter_;
+    size_t slot_ = SIZE_MAX;
+    static inline std::vector<MeshRenderer*> all_;
+};
+
+}  // namespace br

@@ -1,0 +1,678 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/GameObject.h"
+
+namespace br {
+namespace {
+
+// One shader family: the lit (or unlit) colour pass, and a depth-only pass for the shadow map.
+// Instances come as vertex attributes from a 144-byte record buffer (binding 1): faster on a
+// software rasteriser than reading a storage buffer, and phone GPUs that cannot read storage
+// buffers in the vertex stage take the same path.
+const char* kVertexShader = R"(#version 430 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 iMatrix;
+layout(location = 8) in mat4 iMatrixInverse;
+layout(location = 12) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec4 uBaseMapST;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadowPos;
+void main() {
+    vec4 world = iMatrix * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
+    vNormal = transpose(mat3(iMatrixInverse)) * aNormal;
+    vUv = aUv * uBaseMapST.xy + uBaseMapST.zw;
+    vColor = aColor * iColor;
+    // A small push along the normal keeps lit faces from shadowing themselves.
+    vShadowPos = uLightViewProj * (world + vec4(normalize(vNormal) * 0.01, 0.0));
+}
+)";
+
+const char* kFragmentShader = R"(#version 430 core
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadowPos;
+uniform vec4 uBaseColor;
+uniform vec3 uEmission;
+uniform sampler2D uBaseMap;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uShadowStrength;
+uniform int uShadowTaps;   // 0: no shadows, 1: hard, more: soft
+uniform int uUnlit;
+out vec4 fragColor;
+
+float Visibility() {
+    if (uShadowTaps == 0) return 1.0;
+    vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (uShadowTaps == 1) return texture(uShadowMap, p);
+    // 4 x 4 bilinear comparison taps: a soft penumbra about two texels wide.
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float sum = 0.0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 1.5) * texel, p.z));
+    return sum / 16.0;
+}
+
+void main() {
+    vec4 albedo = uBaseColor * vColor * texture(uBaseMap, vUv);
+    if (uUnlit != 0) {
+        fragColor = vec4(albedo.rgb + uEmission, albedo.a);
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float ndl = max(dot(n, uToLight), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    float lit = ndl > 0.0 ? mix(1.0, Visibility(), uShadowStrength) : 1.0;
+    vec3 color = albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission;
+    fragColor = vec4(color, albedo.a);
+}
+)";
+
+const char* kShadowVertexShader = R"(#version 430 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in mat4 iMatrix;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (iMatrix * vec4(aPosition, 1.0)); }
+)";
+
+const char* kShadowFragmentShader = R"(#version 430 core
+void main() {}
+)";
+
+GLuint Compile(GLenum type, const char* src) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error("shader did not compile: ", log);
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs) {
+    GLuint p = glCreateProgram();
+    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error("shader did not link: ", log);
+    }
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return p;
+}
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// Matrix and inverse of a node; the inverse of an affine matrix is cheap.
+void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
+    r.matrix = m;
+    r.matrixInverse = glm::affineInverse(m);
+    r.color = color;
+}
+
+Renderer* g_current = nullptr;
+}  // namespace
+
+struct Renderer::Keep {
+    GLuint lit = 0, shadow = 0;
+    GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uBaseMap = -1,
+          uShadowMap = -1, uToLight = -1, uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1,
+          uShadowStrength = -1, uShadowTaps = -1, uUnlit = -1, uShadowViewProj = -1;
+    GLuint fbo = 0, color = 0, depth = 0;  // offscreen target
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    GLuint instances = 0;
+    size_t instanceCapacity = 0;
+    GLuint dummyShadow = 0;  // bound when no shadow map is drawn, so the sampler is complete
+
+    ~Keep() {
+        if (!GraphicsDevice::HasGL()) return;
+        glDeleteProgram(lit);
+        glDeleteProgram(shadow);
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (dummyShadow) glDeleteTextures(1, &dummyShadow);
+        if (instances) glDeleteBuffers(1, &instances);
+    }
+};
+
+Renderer::Renderer() {
+    g_current = this;
+    particleMaterial_ = std::make_shared<Material>("Particles");
+    particleMaterial_->SetColor({1, 1, 1, 1});
+    particleMaterial_->transparent = true;
+}
+
+Renderer::~Renderer() {
+    if (g_current == this) g_current = nullptr;
+}
+
+glm::ivec2 Renderer::CurrentTargetSize() {
+    if (!g_current) return {0, 0};
+    return g_current->targetSize();
+}
+
+void Renderer::SetWindowTarget(int width, int height) {
+    windowTarget_ = true;
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    targetDirty_ = true;
+}
+
+void Renderer::SetOffscreenTarget(int width, int height) {
+    windowTarget_ = false;
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    targetDirty_ = true;
+}
+
+void Renderer::DrawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int submesh, std::shared_ptr<Material> material,
+                                         std::shared_ptr<GpuBuffer> args, ShadowCastingMode shadows,
+                                         bool receiveShadows) {
+    if (!mesh || !material || !args) return;
+    indirect_.push_back({std::move(mesh), submesh, std::move(material), std::move(args), shadows, receiveShadows});
+}
+
+bool Renderer::EnsureGL() {
+    if (!GraphicsDevice::HasGL()) {
+        if (!toldNoGL_) {
+            Log::Warning("renderer: no OpenGL context (", GraphicsDevice::LastError().empty() ? "none made" : GraphicsDevice::LastError(),
+                         "): running without drawing");
+            toldNoGL_ = true;
+        }
+        return false;
+    }
+    if (gl_) return true;
+    gl_ = std::make_unique<Keep>();
+    Keep& k = *gl_;
+    k.lit = Link(kVertexShader, kFragmentShader);
+    k.shadow = Link(kShadowVertexShader, kShadowFragmentShader);
+    auto u = [&](const char* n) { return glGetUniformLocation(k.lit, n); };
+    k.uViewProj = u("uViewProj");
+    k.uLightViewProj = u("uLightViewProj");
+    k.uBaseMapST = u("uBaseMapST");
+    k.uBaseColor = u("uBaseColor");
+    k.uEmission = u("uEmission");
+    k.uBaseMap = u("uBaseMap");
+    k.uShadowMap = u("uShadowMap");
+    k.uToLight = u("uToLight");
+    k.uLightColor = u("uLightColor");
+    k.uAmbientSky = u("uAmbientSky");
+    k.uAmbientGround = u("uAmbientGround");
+    k.uShadowStrength = u("uShadowStrength");
+    k.uShadowTaps = u("uShadowTaps");
+    k.uUnlit = u("uUnlit");
+    k.uShadowViewProj = glGetUniformLocation(k.shadow, "uViewProj");
+    glUseProgram(k.lit);
+    glUniform1i(k.uBaseMap, 0);
+    glUniform1i(k.uShadowMap, 1);
+    glUseProgram(0);
+    glGenBuffers(1, &k.instances);
+    // A 1 × 1 "always lit" shadow map.
+    glGenTextures(1, &k.dummyShadow);
+    glBindTexture(GL_TEXTURE_2D, k.dummyShadow);
+    const float one = 1.0f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+void Renderer::EnsureTarget() {
+    if (width_ <= 0 || height_ <= 0) SetOffscreenTarget(540, 960);
+    if (!targetDirty_) return;
+    Keep& k = *gl_;
+    if (k.fbo) {
+        glDeleteFramebuffers(1, &k.fbo);
+        glDeleteRenderbuffers(1, &k.color);
+        glDeleteRenderbuffers(1, &k.depth);
+        k.fbo = k.color = k.depth = 0;
+    }
+    if (!windowTarget_) {
+        glGenFramebuffers(1, &k.fbo);
+        glGenRenderbuffers(1, &k.color);
+        glGenRenderbuffers(1, &k.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, k.color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        glBindRenderbuffer(GL_RENDERBUFFER, k.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, k.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, k.color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, k.depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("renderer: the offscreen framebuffer is incomplete");
+    }
+    targetDirty_ = false;
+}
+
+void Renderer::BindTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, windowTarget_ ? 0 : gl_->fbo);
+    glViewport(0, 0, width_, height_);
+}
+
+Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material, ShadowCastingMode shadows,
+                                    bool receive, bool unlit) {
+    const BatchKey key{mesh, material, submesh, static_cast<int>(shadows) | (receive ? 16 : 0) | (unlit ? 32 : 0)};
+    auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
+    if (added) {
+        auto b = std::make_unique<Batch>();
+        b->mesh = mesh;
+        b->submesh = submesh;
+        b->material = material;
+        b->shadows = shadows;
+        b->receive = receive;
+        b->unlit = unlit;
+        batches_.push_back(std::move(b));
+    }
+    return *batches_[it->second];
+}
+
+void Renderer::Gather(const Camera* camera) {
+    // Batches live as long as the frame: they point at meshes and materials held by components.
+    batchIndex_.clear();
+    batches_.clear();
+    Material* fallback = Material::Default().get();
+    const glm::vec4 white(1.0f);
+    // Consecutive renderers usually share everything: skip the lookup for them.
+    const void* lastMesh = nullptr;
+    const void* lastMat = nullptr;
+    int lastFlags = -1;
+    Batch* last = nullptr;
+    for (MeshRenderer* r : MeshRenderer::All()) {
+        Mesh* mesh = r->mesh();
+        if (!mesh || mesh->indices.empty()) continue;
+        const glm::mat4& m = r->transform()->localToWorldMatrix();
+        const size_t subs = mesh->SubMeshCount();
+        for (size_t s = 0; s < subs; ++s) {
+            Material* mat = s < r->materials.size() && r->materials[s] ? r->materials[s].get()
+                            : !r->materials.empty() && r->materials.back() ? r->materials.back().get()
+                                                                          : fallback;
+            const int flags = static_cast<int>(r->shadowCasting) | (r->receiveShadows ? 16 : 0);
+            Batch* b;
+            if (s == 0 && subs == 1 && mesh == lastMesh && mat == lastMat && flags == lastFlags) {
+                b = last;
+            } else {
+                b = &BatchFor(mesh, static_cast<int>(s), mat, r->shadowCasting, r->receiveShadows, false);
+                if (subs == 1) {
+                    lastMesh = mesh;
+                    lastMat = mat;
+                    lastFlags = flags;
+                    last = b;
+                }
+            }
+            b->records.emplace_back();
+            FillRecord(b->records.back(), m, white);
+        }
+    }
+
+    // Particles: quads turned to face the camera, or small spinning cubes.
+    glm::quat facing(1, 0, 0, 0);
+    // Quads lie in the camera's plane, their +X along its right (they are drawn two-sided).
+    if (camera) facing = camera->transform()->rotation();
+    for (ParticleSystem* ps : ParticleSystem::All()) {
+        if (ps->particles().empty()) continue;
+        const bool cubes = ps->renderMode == ParticleRenderMode::Cube;
+        Material* mat = ps->material ? ps->material.get() : cubes ? fallback : particleMaterial_.get();
+        Batch& b = BatchFor(cubes ? Mesh::Cube().get() : Mesh::Quad().get(), 0, mat,
+                            cubes ? ShadowCastingMode::On : ShadowCastingMode::Off, cubes, !cubes);
+        for (const Particle& p : ps->particles()) {
+            const glm::quat rot = cubes ? glm::angleAxis(glm::radians(p.angle), p.spinAxis) : facing;
+            const glm::mat4 m = glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(rot) *
+                                glm::scale(glm::mat4(1.0f), glm::vec3(p.size));
+            b.records.emplace_back();
+            FillRecord(b.records.back(), m, p.color.ToVec4());
+        }
+    }
+}
+
+void Renderer::UploadInstances() {
+    size_t total = 0;
+    for (auto& b : batches_) {
+        b->bufferOffset = total;
+        total += b->records.size() * sizeof(InstanceRecord);
+    }
+    Keep& k = *gl_;
+    glBindBuffer(GL_ARRAY_BUFFER, k.instances);
+    // Orphan last frame's storage so the driver need not wait for draws still reading it.
+    if (total > k.instanceCapacity) k.instanceCapacity = std::max(total, k.instanceCapacity * 3 / 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(k.instanceCapacity, 144)), nullptr,
+                 GL_STREAM_DRAW);
+    for (auto& b : batches_)
+        if (!b->records.empty())
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(b->bufferOffset),
+                            static_cast<GLsizeiptr>(b->records.size() * sizeof(InstanceRecord)), b->records.data());
+}
+
+void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
+    Keep& k = *gl_;
+    const Color c = m.color();
+    glUniform4f(k.uBaseColor, c.r, c.g, c.b, c.a);
+    const Color e = m.GetColor("_EmissionColor", Color::Black());
+    glUniform3f(k.uEmission, e.r, e.g, e.b);
+    const glm::vec2 scale = m.GetTextureScale("_BaseMap"), offset = m.GetTextureOffset("_BaseMap");
+    glUniform4f(k.uBaseMapST, scale.x, scale.y, offset.x, offset.y);
+    auto tex = m.GetTexture("_BaseMap");
+    (tex ? tex : Texture::White())->Bind(0);
+    glUniform1i(k.uUnlit, unlit ? 1 : 0);
+    glUniform1i(k.uShadowTaps, shadowsOn_ && receive ? shadowTaps_ : 0);
+    if (m.transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+}
+
+void Renderer::DrawBatch(Batch& b, bool shadowPass) {
+    if (b.records.empty() || !b.mesh->Bind()) return;
+    const Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
+    glBindVertexBuffer(1, gl_->instances, static_cast<GLintptr>(b.bufferOffset), sizeof(InstanceRecord));
+    const auto first = reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t));
+    const auto n = static_cast<GLsizei>(b.records.size());
+    int& calls = shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls;
+    if (autoInstancing) {
+        glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount),
+                                                      GL_UNSIGNED_INT, first, n, sm.baseVertex, 0);
+        ++calls;
+    } else {
+        for (GLsizei i = 0; i < n; ++i)
+            glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount),
+                                                          GL_UNSIGNED_INT, first, 1, sm.baseVertex,
+                                                          static_cast<GLuint>(i));
+        calls += n;
+    }
+    if (!shadowPass) {
+        stats_.instances += n;
+        stats_.triangles += static_cast<int64_t>(n) * sm.indexCount / 3;
+    }
+}
+
+void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass) {
+    auto records = d.material->GetBuffer("_PerInstanceItemData");
+    if (!records || records->released() || d.args->released() || !d.mesh->Bind()) return;
+    const GLuint vbo = records->GlBuffer();
+    if (!vbo) return;
+    glBindVertexBuffer(1, vbo, 0, sizeof(InstanceRecord));
+    const GLuint args = d.args->GlBuffer();
+    if (!args) return;
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
+    glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    ++(shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls);
+    if (!shadowPass) {
+        const auto instances = d.args->Read<uint32_t>(1);
+        stats_.instances += instances;
+        stats_.triangles += static_cast<int64_t>(instances) * d.args->Read<uint32_t>(0) / 3;
+    }
+}
+
+void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
+    Keep& k = *gl_;
+    const int size = std::clamp(light.shadowResolution, 256, 8192);
+    if (k.shadowSize != size) {
+        if (!k.shadowTex) glGenTextures(1, &k.shadowTex);
+        glBindTexture(GL_TEXTURE_2D, k.shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!k.shadowFbo) glGenFramebuffers(1, &k.shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, k.shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, k.shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        k.shadowSize = size;
+    }
+
+    // The map covers a square of shadowDistance around where the camera looks at the ground.
+    const float radius = std::max(light.shadowDistance, 1.0f) * 0.5f;
+    glm::vec3 center(0.0f);
+    if (camera) {
+        const glm::vec3 eye = camera->transform()->position(), fwd = camera->transform()->forward();
+        float t = radius;
+        if (fwd.y < -0.05f) t = std::clamp(-eye.y / fwd.y, 0.0f, radius * 2.0f);
+        center = eye + fwd * t;
+    }
+    const glm::vec3 dir = glm::normalize(light.transform()->forward());
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 view = glm::lookAt(center - dir * radius * 4.0f, center, up);
+    // Snap the centre to whole texels, so shadow edges do not crawl when the camera moves.
+    const float texel = 2.0f * radius / static_cast<float>(size);
+    glm::vec4 origin = view * glm::vec4(center, 1.0f);
+    const glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
+    view = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * view;
+    const glm::mat4 proj = glm::orthoRH_NO(-radius, radius, -radius, radius, 0.1f, radius * 8.0f);
+    lightViewProj_ = proj * view;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, k.shadowFbo);
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glFrontFace(GL_CCW);
+    glUseProgram(k.shadow);
+    glUniformMatrix4fv(k.uShadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    for (auto& b : batches_) {
+        if (b->shadows == ShadowCastingMode::Off || b->material->transparent) continue;
+        if (b->shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        DrawBatch(*b, true);
+    }
+    for (auto& d : indirect_) {
+        if (d.shadows == ShadowCastingMode::Off) continue;
+        if (d.shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        DrawIndirect(d, true);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+}
+
+void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
+    Keep& k = *gl_;
+    BindTarget();
+    glDepthMask(GL_TRUE);
+    if (camera.clearFlags == CameraClearFlags::SolidColor) {
+        const Color& c = camera.backgroundColor;
+        glClearColor(c.r, c.g, c.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clearFlags == CameraClearFlags::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the camera's view is mirrored (see Camera::viewMatrix)
+    glUseProgram(k.lit);
+    const glm::mat4 vp = camera.viewProjectionMatrix();
+    glUniformMatrix4fv(k.uViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniformMatrix4fv(k.uLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    if (light) {
+        const glm::vec3 toLight = -glm::normalize(light->transform()->forward());
+        glUniform3fv(k.uToLight, 1, glm::value_ptr(toLight));
+        const glm::vec3 lc = Rgb(light->color) * light->intensity;
+        glUniform3fv(k.uLightColor, 1, glm::value_ptr(lc));
+        glUniform3fv(k.uAmbientSky, 1, glm::value_ptr(Rgb(light->ambientSkyColor)));
+        glUniform3fv(k.uAmbientGround, 1, glm::value_ptr(Rgb(light->ambientGroundColor)));
+        glUniform1f(k.uShadowStrength, std::clamp(light->shadowStrength, 0.0f, 1.0f));
+    } else {
+        // No sun: flat ambient light only.
+        glUniform3f(k.uToLight, 0, 1, 0);
+        glUniform3f(k.uLightColor, 0, 0, 0);
+        glUniform3f(k.uAmbientSky, 1, 1, 1);
+        glUniform3f(k.uAmbientGround, 1, 1, 1);
+        glUniform1f(k.uShadowStrength, 0);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowsOn_ ? k.shadowTex : k.dummyShadow);
+
+    // Opaque first, then blended ones over them.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& b : batches_) {
+            if (b->material->transparent != (pass == 1) || b->shadows == ShadowCastingMode::ShadowsOnly) continue;
+            SetMaterial(*b->material, b->receive, b->unlit);
+            if (b->unlit) glDisable(GL_CULL_FACE);
+            DrawBatch(*b, false);
+            glEnable(GL_CULL_FACE);
+        }
+        for (auto& d : indirect_) {
+            if (d.material->transparent != (pass == 1) || d.shadows == ShadowCastingMode::ShadowsOnly) continue;
+            SetMaterial(*d.material, d.receive, false);
+            DrawIndirect(d, false);
+        }
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::LeaveStateForUI() {
+    BindTarget();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::RenderScene() {
+    stats_ = {};
+    if (!EnsureGL()) {
+        indirect_.clear();
+        return;
+    }
+    EnsureTarget();
+
+    std::vector<Camera*> cameras;
+    for (Camera* c : Camera::All())
+        if (c->isActiveAndEnabled()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    Camera* main = Camera::main();
+
+    Gather(main);
+    UploadInstances();
+
+    const DirectionalLight* light = DirectionalLight::main();
+    shadowsOn_ = false;
+    shadowTaps_ = 0;
+    if (light && light->shadows != LightShadows::None && light->shadowStrength > 0 && !cameras.empty()) {
+        ShadowPass(*light, main);
+        shadowsOn_ = true;
+        shadowTaps_ = light->shadows == LightShadows::Soft ? 16 : 1;
+    }
+    if (cameras.empty()) {
+        BindTarget();
+        glClearColor(0, 0, 0, 1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* c : cameras) CameraPass(*c, light);
+    indirect_.clear();
+    LeaveStateForUI();
+}
+
+void Renderer::OnPhase(FramePhase phase) {
+    if (phase == FramePhase::Render) RenderScene();
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!EnsureGL()) return false;
+    EnsureTarget();
+    width = width_;
+    height = height_;
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, windowTarget_ ? 0 : gl_->fbo);
+    glReadBuffer(windowTarget_ ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL's first row is the bottom one.
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = rgba.data() + y * row;
+        uint8_t* b = rgba.data() + (height - 1 - y) * row;
+        std::copy_n(a, row, tmp.data());
+        std::copy_n(b, row, a);
+        std::copy_n(tmp.data(), row, b);
+    }
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // screenshots are opaque
+    BindTarget();
+    return true;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!ReadPixels(rgba, w, h)) {
+        Log::Error("screenshot '", path, "' not written: no OpenGL");
+        return false;
+    }
+    std::error_code ec;
+    const auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!WritePng(path, w, h, rgba.data())) {
+        Log::Error("screenshot '", path, "' not written");
+        return false;
+    }
+    Log::Info("screenshot written: ", path, " (", w, " x ", h, ")");
+    return true;
+}
+
+}  // namespace br

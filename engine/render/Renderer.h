@@ -1,0 +1,145 @@
+#pragma once
+// The 3D renderer: an engine module that draws the active scene in FramePhase::Render into the
+// current target, the window's framebuffer or (headless) an offscreen framebuffer of its own.
+//
+// Each frame: renderers that share mesh, submesh, material and shadow settings are grouped and
+// drawn as one instanced draw (144-byte instance records: matrix, inverse, colour); particles
+// are added; the sun's shadow map is drawn from the casters; then every enabled camera in depth
+// order draws opaque, then blended things. Back faces are culled.
+//
+// For the UI (FramePhase::RenderUI, which runs after Render): the target framebuffer is bound,
+// the viewport covers CurrentTargetSize(), depth test, depth writes, face culling, scissor and
+// blending are off, and no program or vertex array is bound.
+//
+//   auto& r = br::Renderer::Get();
+//   r.SetOffscreenTarget(540, 960);        // headless; the window sets its own
+//   br::Engine::Get().RunFrame(1 / 60.f);
+//   r.SaveScreenshot("shot.png");
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/GpuBuffer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/runtime/Engine.h"
+
+namespace br {
+
+class Camera;
+class DirectionalLight;
+
+struct RenderStats {
+    int drawCalls = 0;        // main passes
+    int shadowDrawCalls = 0;  // shadow pass
+    int64_t instances = 0;
+    int64_t triangles = 0;
+};
+
+class Renderer : public Module {
+public:
+    Renderer();
+    ~Renderer() override;
+
+    // The module of the running engine (made on first use).
+    static Renderer& Get() { return Engine::Get().GetModule<Renderer>(); }
+    // Pixel size of the current target: the window's drawable or the offscreen framebuffer;
+    // (0, 0) when no renderer or target exists. The UI lays itself out on this.
+    static glm::ivec2 CurrentTargetSize();
+
+    // Where frames go. The window calls SetWindowTarget (again after each resize); headless runs
+    // and tests call SetOffscreenTarget. Without either, a headless context gets 540 × 960.
+    void SetWindowTarget(int width, int height);
+    void SetOffscreenTarget(int width, int height);
+    glm::ivec2 targetSize() const { return {width_, height_}; }
+
+    // Off: one draw call per renderer (for comparison; the picture is the same).
+    bool autoInstancing = true;
+
+    // An instanced draw whose arguments (index count, instance count, first index, base vertex,
+    // first instance) come from `args`, and whose instance records (InstanceRecord, stride 144)
+    // come from the buffer bound on the material as "_PerInstanceItemData". Drawn in this
+    // frame's Render phase (the next one when called after it), once.
+    void DrawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int submesh, std::shared_ptr<Material> material,
+                                   std::shared_ptr<GpuBuffer> args, ShadowCastingMode shadows = ShadowCastingMode::On,
+                                   bool receiveShadows = true);
+
+    // Draws the active scene now (what the Render phase does).
+    void RenderScene();
+    // The target's pixels, RGBA8, rows from the top. False without GL.
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Writes the target as PNG (making folders as needed). False, with a log line, on failure.
+    bool SaveScreenshot(const std::string& path);
+
+    const RenderStats& stats() const { return stats_; }
+
+    void OnPhase(FramePhase phase) override;
+
+private:
+    struct Batch {
+        Mesh* mesh = nullptr;
+        int submesh = 0;
+        Material* material = nullptr;
+        ShadowCastingMode shadows = ShadowCastingMode::On;
+        bool receive = true;
+        bool unlit = false;
+        std::vector<InstanceRecord> records;
+        size_t bufferOffset = 0;  // bytes into the frame's instance buffer
+    };
+    struct IndirectDraw {
+        std::shared_ptr<Mesh> mesh;
+        int submesh;
+        std::shared_ptr<Material> material;
+        std::shared_ptr<GpuBuffer> args;
+        ShadowCastingMode shadows;
+        bool receive;
+    };
+    struct Keep;  // GL objects
+
+    bool EnsureGL();
+    void EnsureTarget();
+    void BindTarget();
+    void Gather(const Camera* firstCamera);
+    Batch& BatchFor(Mesh* mesh, int submesh, Material* material, ShadowCastingMode shadows, bool receive, bool unlit);
+    void UploadInstances();
+    void ShadowPass(const DirectionalLight& light, const Camera* camera);
+    void CameraPass(const Camera& camera, const DirectionalLight* light);
+    void DrawBatch(Batch& b, bool shadowPass);
+    void DrawIndirect(IndirectDraw& d, bool shadowPass);
+    void SetMaterial(const Material& m, bool receive, bool unlit);
+    void LeaveStateForUI();
+
+    std::unique_ptr<Keep> gl_;
+    bool windowTarget_ = false;
+    int width_ = 0, height_ = 0;
+    bool targetDirty_ = true;
+    bool toldNoGL_ = false;
+
+    struct BatchKey {
+        const void* mesh;
+        const void* material;
+        int submesh;
+        int flags;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        size_t operator()(const BatchKey& k) const {
+            size_t h = std::hash<const void*>()(k.mesh);
+            h ^= std::hash<const void*>()(k.material) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            return h ^ (static_cast<size_t>(k.submesh) << 8) ^ static_cast<size_t>(k.flags);
+        }
+    };
+    std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
+    std::vector<std::unique_ptr<Batch>> batches_;
+    std::vector<IndirectDraw> indirect_;
+    std::shared_ptr<Material> particleMaterial_;
+    glm::mat4 lightViewProj_{1.0f};
+    bool shadowsOn_ = false;
+    int shadowTaps_ = 0;
+    RenderStats stats_;
+};
+
+}  // namespace br

@@ -1,0 +1,55 @@
+#pragma once
+// Scene builders shared by tests, benchmarks and tools: a lit ground with a camera and the sun,
+// and a field of coloured cubes on it.
+//
+//   auto field = br::samples::BuildCubeField(scene, {.columns = 36, .rows = 84});
+#include <memory>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Scene.h"
+
+namespace br {
+class Camera;
+class DirectionalLight;
+class MeshRenderer;
+}  // namespace br
+
+namespace br::samples {
+
+struct StageInfo {
+    Camera* camera = nullptr;
+    DirectionalLight* light = nullptr;
+    MeshRenderer* ground = nullptr;
+};
+
+// Camera (tag "MainCamera") looking down at the origin from behind and above, a sun from the
+// front left, and a ground plane of `groundSize` units.
+StageInfo BuildStage(Scene& scene, float groundSize = 80.0f, glm::vec3 cameraPosition = {0, 21, -29},
+                     glm::vec3 lookAt = {0, 0, 0.5f});
+
+struct CubeFieldOptions {
+    int columns = 36;
+    int rows = 84;
+    float spacing = 0.4f;  // centre to centre
+    float cubeSize = 0.3f;
+    int layers = 1;        // cubes stacked per cell
+    bool perCubeMaterials = false;  // each cube its own material: defeats instancing
+};
+
+struct CubeField {
+    StageInfo stage;
+    // The palette, one shared material each; cube (c, r) uses palette[ColorIndex(c, r)].
+    std::vector<std::shared_ptr<Material>> palette;
+    std::vector<GameObject*> cubes;  // row by row
+    static int ColorIndex(int column, int row, int paletteSize) { return (column / 6 + row / 6) % paletteSize; }
+    glm::vec3 CellPosition(int column, int row, int layer = 0) const;
+    CubeFieldOptions options;
+};
+
+// The game's cube colours.
+std::vector<Color> CubePalette();
+CubeField BuildCubeField(Scene& scene, const CubeFieldOptions& options = {});
+
+}  // namespace br::samples

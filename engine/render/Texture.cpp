@@ -1,0 +1,108 @@
+#include "engine/render/Texture.h"
+
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <map>
+
+#include "engine/core/Log.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/resources/Resources.h"
+
+// The image codecs are compiled here, static to this file, so no other file can clash with them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace br {
+
+bool LoadImageFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
+    int channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    if (!data) return false;
+    rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
+    stbi_image_free(data);
+    return true;
+}
+
+bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba) {
+    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+}
+
+Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
+    : width_(width), height_(height), rgba_(std::move(rgba)) {}
+
+Texture::~Texture() {
+    if (id_ && GraphicsDevice::HasGL()) glDeleteTextures(1, &id_);
+}
+
+std::shared_ptr<Texture> Texture::Load(std::string_view nameOrPath) {
+    static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
+    if (auto it = cache.find(nameOrPath); it != cache.end()) return it->second;
+    std::string path(nameOrPath);
+    if (!std::filesystem::exists(path)) {
+        if (!Resources::IsSafeName(nameOrPath)) {
+            Log::Error("texture '", nameOrPath, "' refused: ", Resources::CheckName(nameOrPath));
+            return nullptr;
+        }
+        path = (Resources::Root() / std::string(nameOrPath)).string();
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    if (!LoadImageFile(path, w, h, rgba)) {
+        Log::Error("texture '", nameOrPath, "' not loaded: ", stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>(w, h, std::move(rgba));
+    tex->SetName(std::string(nameOrPath));
+    cache.emplace(std::string(nameOrPath), tex);
+    return tex;
+}
+
+std::shared_ptr<Texture> Texture::White() {
+    static std::shared_ptr<Texture> white = [] {
+        auto t = std::make_shared<Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255});
+        t->SetName("White");
+        return t;
+    }();
+    return white;
+}
+
+bool Texture::Bind(unsigned unit) {
+    if (!GraphicsDevice::HasGL()) return false;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    if (!id_) {
+        glGenTextures(1, &id_);
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Image rows come from the top and GL's first row is v = 0: upload bottom row first, so
+        // uv (0, 0) is the image's bottom-left corner as artists expect.
+        std::vector<uint8_t> flipped(rgba_.size());
+        const size_t row = static_cast<size_t>(width_) * 4;
+        for (int y = 0; y < height_; ++y)
+            std::copy_n(rgba_.data() + (height_ - 1 - y) * row, row, flipped.data() + y * row);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, id_);
+    }
+    return true;
+}
+
+}  // namespace br

@@ -1,0 +1,280 @@
+// Drawing through EGL into the offscreen target: the cube field's colours land where the
+// cubes are, the sun's shadow darkens the ground, instancing changes the draw count and not
+// the picture, indirect draws read their records from the material's buffer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SampleScenes.h"
+#include "support/EngineFixture.h"
+
+namespace br {
+namespace {
+
+std::filesystem::path ScreenshotDir() { return std::filesystem::path(BR_BINARY_DIR) / "screenshots"; }
+
+struct Pixels {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    // (x, y) with y from the bottom, as screen points are.
+    glm::ivec3 At(glm::vec2 p) const {
+        const int x = std::clamp(static_cast<int>(p.x), 0, w - 1);
+        const int y = std::clamp(h - 1 - static_cast<int>(p.y), 0, h - 1);
+        const uint8_t* c = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return {c[0], c[1], c[2]};
+    }
+};
+
+class HeadlessRender : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        // Proof that no display is needed.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (!GraphicsDevice::InitHeadless()) GTEST_SKIP() << "no headless OpenGL: " << GraphicsDevice::LastError();
+        EngineFixture::SetUp();
+        Renderer::Get().SetOffscreenTarget(540, 960);
+    }
+    Pixels Read() {
+        Pixels p;
+        EXPECT_TRUE(Renderer::Get().ReadPixels(p.rgba, p.w, p.h));
+        return p;
+    }
+};
+
+// The colour is recognisably the material's: same dominant channels, lit not black.
+void ExpectHue(const glm::ivec3& got, const Color& want, const std::string& where) {
+    const glm::vec3 w(want.r, want.g, want.b), g(got);
+    const float gMax = std::max({g.x, g.y, g.z});
+    ASSERT_GT(gMax, 60.0f) << where;
+    const glm::vec3 gn = g / gMax, wn = w / std::max({w.x, w.y, w.z});
+    EXPECT_LT(glm::length(gn - wn), 0.25f) << where << ": got " << got.x << "," << got.y << "," << got.z
+                                            << " want about " << wn.x << "," << wn.y << "," << wn.z;
+}
+
+TEST_F(HeadlessRender, CubeFieldLandsWhereTheCubesAreInFewDraws) {
+    samples::CubeFieldOptions opt;  // 36 x 84 = 3024 cubes
+    auto field = samples::BuildCubeField(scene(), opt);
+    step();
+    ASSERT_TRUE(Renderer::Get().SaveScreenshot((ScreenshotDir() / "cube_field.png").string()));
+    EXPECT_TRUE(std::filesystem::exists(ScreenshotDir() / "cube_field.png"));
+
+    const Pixels px = Read();
+    ASSERT_EQ(px.w, 540);
+    ASSERT_EQ(px.h, 960);
+    Camera* cam = Camera::main();
+    ASSERT_EQ(cam, field.stage.camera);
+    // The top-face centres of cubes across the field, near and far, each in its palette colour.
+    const auto palette = samples::CubePalette();
+    int checked = 0;
+    for (int r : {1, 20, 41, 62, 82})
+        for (int c : {2, 10, 17, 26, 33}) {
+            glm::vec3 top = field.CellPosition(c, r) + glm::vec3(0, opt.cubeSize * 0.5f, 0);
+            glm::vec3 s = cam->WorldToScreenPoint(top);
+            ASSERT_GT(s.z, 0.0f);
+            ASSERT_TRUE(s.x >= 0 && s.y >= 0 && s.x < px.w && s.y < px.h) << c << "," << r << " off screen";
+            const Color want = palette[static_cast<size_t>(samples::CubeField::ColorIndex(c, r, 6))];
+            ExpectHue(px.At(s), want, "cube " + std::to_string(c) + "," + std::to_string(r));
+            ++checked;
+        }
+    EXPECT_EQ(checked, 25);
+
+    // The sky at the top of the picture is the camera's clear colour.
+    const glm::ivec3 sky = px.At({270, 955});
+    EXPECT_NEAR(sky.x, 135, 2);
+    EXPECT_NEAR(sky.y, 199, 2);
+    EXPECT_NEAR(sky.z, 242, 2);
+
+    // Six cube colours and the ground: seven draws for 3025 renderers.
+    const RenderStats& st = Renderer::Get().stats();
+    EXPECT_EQ(st.drawCalls, 7);
+    EXPECT_EQ(st.instances, 36 * 84 + 1);
+    EXPECT_EQ(st.shadowDrawCalls, 6);  // the ground casts none
+}
+
+TEST_F(HeadlessRender, TheSunsShadowFallsDownSunOfACaster) {
+    auto stage = samples::BuildStage(scene(), 40.0f, {0, 14, -14}, {0, 0, 0});
+    GameObject* tower = scene().CreateGameObject("Tower");
+    tower->transform()->SetPosition({0, 2, 0});
+    tower->transform()->SetLocalScale({1, 4, 1});
+    tower->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+    auto* tr = tower->AddComponent<MeshRenderer>();
+    const glm::vec3 toSun = -stage.light->transform()->forward();
+    const glm::vec2 away = -glm::normalize(glm::vec2(toSun.x, toSun.z));
+    // Ground beyond the tower, seen from the sun, and the mirror point on the sun's side.
+    const glm::vec3 shade(away.x * 2.5f, 0, away.y * 2.5f), sunny(-away.x * 2.5f, 0, -away.y * 2.5f);
+    auto brightness = [&](glm::vec3 p) {
+        const glm::ivec3 c = Read().At(stage.camera->WorldToScreenPoint(p));
+        return c.x + c.y + c.z;
+    };
+    step();
+    Renderer::Get().SaveScreenshot((ScreenshotDir() / "shadow.png").string());
+    const int dark = brightness(shade), lit = brightness(sunny);
+    EXPECT_LT(dark, lit * 3 / 4) << "shadow " << dark << " lit " << lit;
+    // Casting switched off: no shadow there; soft shadows have a penumbra, hard ones do not.
+    tr->shadowCasting = ShadowCastingMode::Off;
+    step();
+    EXPECT_NEAR(brightness(shade), lit, 6);
+    tr->shadowCasting = ShadowCastingMode::On;
+    stage.light->shadows = LightShadows::None;
+    step();
+    EXPECT_NEAR(brightness(shade), lit, 6);
+}
+
+TEST_F(HeadlessRender, OneDrawPerRendererGivesTheSamePicture) {
+    samples::CubeFieldOptions opt;
+    opt.columns = 20;
+    opt.rows = 20;
+    samples::BuildCubeField(scene(), opt);
+    step();
+    const Pixels instanced = Read();
+    EXPECT_EQ(Renderer::Get().stats().drawCalls, 7);
+    Renderer::Get().autoInstancing = false;
+    step();
+    const Pixels single = Read();
+    EXPECT_EQ(Renderer::Get().stats().drawCalls, 401);
+    EXPECT_TRUE(instanced.rgba == single.rgba);
+}
+
+TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
+    auto field = samples::BuildCubeField(scene(), {.columns = 4, .rows = 4});
+    field.cubes[0]->SetActive(false);
+    field.cubes[1]->GetComponent<MeshRenderer>()->SetEnabled(false);
+    step();
+    EXPECT_EQ(Renderer::Get().stats().instances, 16 - 2 + 1);
+}
+
+TEST_F(HeadlessRender, IndirectDrawReadsRecordsFromTheMaterialBuffer) {
+    auto stage = samples::BuildStage(scene(), 20.0f, {0, 6, -8});
+    // Two cubes, one red and one blue, left and right of the origin, drawn by one indirect draw
+    // from a record buffer, exactly as a batch renderer would set it up.
+    std::vector<InstanceRecord> recs(2);
+    const glm::vec3 pos[2] = {{-1.5f, 0.5f, 0}, {1.5f, 0.5f, 0}};
+    const glm::vec4 col[2] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    for (int i = 0; i < 2; ++i) {
+        recs[i].matrix = glm::translate(glm::mat4(1.0f), pos[i]);
+        recs[i].matrixInverse = glm::inverse(recs[i].matrix);
+        recs[i].color = col[i];
+    }
+    auto records = std::make_shared<GpuBuffer>(GpuBuffer::Kind::Structured, 2, 144);
+    records->SetData(recs);
+    auto mat = std::make_shared<Material>("Batch");
+    mat->SetColor({1, 1, 1, 1});
+    mat->SetBuffer("_PerInstanceItemData", records);
+    auto cube = Mesh::Cube();
+    auto args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
+    args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(cube->indices.size()), 2, 0, 0, 0});
+
+    Renderer::Get().DrawMeshInstancedIndirect(cube, 0, mat, args);
+    step();
+    Pixels px = Read();
+    EXPECT_EQ(Renderer::Get().stats().drawCalls, 2);  // ground + the batch
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({-1.5f, 1.0f, 0})), {1, 0, 0}, "red record");
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({1.5f, 1.0f, 0})), {0, 0, 1}, "blue record");
+
+    // Queued for one frame only; a released buffer is never drawn from.
+    step();
+    EXPECT_EQ(Renderer::Get().stats().drawCalls, 1);
+    records->Release();
+    Renderer::Get().DrawMeshInstancedIndirect(cube, 0, mat, args);
+    step();
+    EXPECT_EQ(Renderer::Get().stats().drawCalls, 1);
+}
+
+TEST_F(HeadlessRender, TexturedEmissiveAndVoxelMeshes) {
+    auto stage = samples::BuildStage(scene(), 20.0f, {0, 6, -8});
+    stage.light->shadows = LightShadows::None;
+    // A 2 x 1 PNG, green left, magenta right, stretched over a plane with offset and scale.
+    const std::filesystem::path png = ScreenshotDir() / "two_texels.png";
+    std::filesystem::create_directories(ScreenshotDir());
+    const uint8_t texels[8] = {0, 255, 0, 255, 255, 0, 255, 255};
+    ASSERT_TRUE(WritePng(png.string(), 2, 1, texels));
+    auto tex = Texture::Load(png.string());
+    ASSERT_TRUE(tex);
+    tex->filter = false;
+    auto mat = std::make_shared<Material>("Tex");
+    mat->SetColor({1, 1, 1, 1});
+    mat->SetTexture("_BaseMap", tex);
+    stage.ground->materials = {mat};
+    step();
+    Pixels px = Read();
+    // The plane's +X half shows uv.x > 0.5 (magenta), its -X half green.
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({2, 0, 0})), {1, 0, 1}, "right texel");
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({-2, 0, 0})), {0, 1, 0}, "left texel");
+    mat->SetTextureOffset("_BaseMap", {0.5f, 0});
+    step();
+    px = Read();
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({-2, 0, 0})), {1, 0, 1}, "offset moves the texels");
+
+    // A voxel object drawn as its merged mesh, with an emission that lifts it.
+    GameObject* vox = scene().CreateGameObject("Voxels");
+    std::vector<VoxelCell> cells;
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) cells.push_back({{x - 1, y, 0}, Color{1.0f, 0.9f, 0.1f}});
+    vox->transform()->SetPosition({0, 0.5f, -3});
+    vox->AddComponent<MeshFilter>()->mesh = VoxelMeshBuilder::Build(cells);
+    auto plain = std::make_shared<Material>("Plain");
+    plain->SetColor({1, 1, 1, 1});
+    vox->AddComponent<MeshRenderer>()->materials = {plain};
+    step();
+    px = Read();
+    const glm::vec2 front = stage.camera->WorldToScreenPoint({0, 1.5f, -3.5f});
+    ExpectHue(px.At(front), {1, 0.9f, 0.1f}, "voxel face");
+    const int before = px.At(front).z;
+    plain->SetColor("_EmissionColor", {0, 0, 0.5f});
+    step();
+    px = Read();
+    EXPECT_GT(px.At(front).z, before + 100);
+}
+
+TEST_F(HeadlessRender, ParticlesDrawAsQuadsFacingTheCamera) {
+    auto stage = samples::BuildStage(scene(), 20.0f, {0, 3, -8});
+    stage.camera->transform()->LookAt({0, 2, 0});
+    GameObject* fx = scene().CreateGameObject("Fx");
+    fx->transform()->SetPosition({0, 2, 0});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->Stop(true);  // it played on awake with the defaults
+    ps->rateOverTime = 0;
+    ps->looping = false;
+    ps->startSpeed = {0, 0};
+    ps->startSize = {1.5f, 1.5f};
+    ps->startLifetime = {5, 5};
+    ps->shape = ParticleShape::Point;
+    ps->startColor = {1, 0, 0, 1};
+    ps->bursts = {{0.0f, 1}};
+    ps->Play();
+    step();
+    Pixels px = Read();
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({0, 2, 0})), {1, 0, 0}, "particle");
+    ps->renderMode = ParticleRenderMode::Cube;
+    step();
+    px = Read();
+    ExpectHue(px.At(stage.camera->WorldToScreenPoint({0, 2, 0})), {1, 0, 0}, "particle cube");
+}
+
+TEST_F(HeadlessRender, WithoutGLFramesRunUndrawnAndSaySoOnce) {
+    GraphicsDevice::ReleaseHeadless();
+    std::vector<std::string> warnings;
+    auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
+        if (level != LogLevel::Info) warnings.emplace_back(line);
+    });
+    samples::BuildCubeField(scene(), {.columns = 3, .rows = 3});
+    step(3);
+    EXPECT_FALSE(Renderer::Get().SaveScreenshot((ScreenshotDir() / "never.png").string()));
+    Log::SetSink(old);
+    GraphicsDevice::InitHeadless();
+    ASSERT_EQ(warnings.size(), 2u);  // the renderer once, the refused screenshot once
+    EXPECT_NE(warnings[0].find("without drawing"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(ScreenshotDir() / "never.png"));
+}
+
+}  // namespace
+}  // namespace br
