@@ -1,12 +1,31 @@
 // Scene core costs: making and destroying many objects, and resuming many waiting routines.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/runtime/Engine.h"
+
+// Live heap bytes, counted through the global allocator.
+static std::atomic<long long> g_liveBytes{0};
+void* operator new(size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    g_liveBytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    g_liveBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -26,21 +45,13 @@ struct Ticker : Component {
     }
 };
 
-long ReadStatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
-
 void BM_CreateDestroyObjects(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Engine::Reset();
     Scene& scene = Engine::Get().NewEmptyScene("Bench");
-    long rssBefore = 0, rssPeak = 0;
+    long long bytesPerBatch = 0;
     for (auto _ : state) {
-        rssBefore = ReadStatusKb("VmRSS:");
+        const long long before = g_liveBytes.load();
         std::vector<GameObject*> objs;
         objs.reserve(n);
         for (int i = 0; i < n; ++i) {
@@ -48,14 +59,15 @@ void BM_CreateDestroyObjects(benchmark::State& state) {
             go->AddComponent<Payload>();
             objs.push_back(go);
         }
-        rssPeak = std::max(rssPeak, ReadStatusKb("VmRSS:") - rssBefore);
+        bytesPerBatch = g_liveBytes.load() - before - static_cast<long long>(objs.capacity() * sizeof(GameObject*));
         for (GameObject* go : objs) scene.Destroy(go);
         Engine::Get().RunFrame(1.0f / 60.0f);
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["ns_per_object"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["bytes_per_object"] = static_cast<double>(rssPeak) * 1024.0 / n;
+    // Heap bytes held per object with one component, the scene's own lists included.
+    state.counters["bytes_per_object"] = static_cast<double>(bytesPerBatch) / n;
     Engine::Reset();
 }
 BENCHMARK(BM_CreateDestroyObjects)->Arg(100000)->Unit(benchmark::kMillisecond);
