@@ -11,7 +11,7 @@ GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(st
 GameObject::~GameObject() = default;
 
 void GameObject::SetLayerRecursively(int layer) {
-    layer_ = layer;
+    SetLayer(layer);
     for (Transform* c : transform_.children()) c->gameObject()->SetLayerRecursively(layer);
 }
 

@@ -23,7 +23,13 @@ public:
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer_ == layer) return;
+        layer_ = layer;
+        if (layerChangedHook) layerChangedHook(this);
+    }
+    // Physics re-filters an object's contacts when its layer changes.
+    static inline void (*layerChangedHook)(GameObject*) = nullptr;
     void SetLayerRecursively(int layer);
 
     Transform* transform() { return &transform_; }

@@ -15,6 +15,7 @@ void Transform::MarkDirty() {
     // parent's), so the walk can stop at the first dirty node.
     if (dirty_) return;
     dirty_ = true;
+    if (watchers_ && staleHook) staleHook(this);
     for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A scene node: local position, rotation and scale, a parent and ordered children. The world
 // matrix is cached and marked dirty down the subtree when anything above it changes.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -70,6 +71,16 @@ public:
     // Marks this node's world matrix and every descendant's as stale.
     void MarkDirty();
 
+    // Physics keeps colliders in step with their nodes without polling: a watched node calls
+    // staleHook when its world placement goes stale (reading the placement re-arms it).
+    using StaleHook = void (*)(Transform*);
+    static inline StaleHook staleHook = nullptr;
+    void AddWatch() { ++watchers_; }
+    void RemoveWatch() {
+        if (watchers_) --watchers_;
+    }
+    bool watched() const { return watchers_ > 0; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -86,6 +97,7 @@ private:
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    uint16_t watchers_ = 0;
 };
 
 }  // namespace br
