@@ -46,6 +46,8 @@ TweenManager::Busy::~Busy() {
 
 void TweenManager::GrowTweens() {
     auto chunk = std::make_unique<TweenSlot[]>(kChunk);
+    // Room for a designer curve of a few keys, so that SetEase(curve) copies without allocating.
+    for (size_t i = 0; i < kChunk; ++i) chunk[i].curve = AnimationCurve(std::vector<Keyframe>(4));
     const uint32_t base = static_cast<uint32_t>(tweenChunks_.size() * kChunk);
     tweenChunks_.push_back(std::move(chunk));
     freeTweens_.reserve(tweenChunks_.size() * kChunk);
