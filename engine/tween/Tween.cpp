@@ -136,7 +136,6 @@ TweenSequence TweenManager::NewSequence() {
     s.duration = 0;
     s.lastStart = 0;
     s.elapsed = 0;
-    s.head = -1;
     s.link = nullptr;
     s.elements.clear();
     ++liveSequences_;
@@ -498,7 +497,6 @@ void TweenManager::BeginLoop(SequenceSlot& s) {
             if (!el.callback && t.generation == el.generation && t.started) Evaluate(t, 0.0);
         }
         for (SequenceElement& el : s.elements) el.done = false;
-        s.head = -1;
         return;
     }
     // Yoyo: turn around where the playhead stands; a callback right there has just fired.
@@ -573,7 +571,6 @@ bool TweenManager::MoveHead(uint32_t index, uint32_t generation, double b, bool 
             if (tau <= kEps) s->elements[k].done = true;
         }
     }
-    s->head = b;
     return true;
 }
 

@@ -205,7 +205,6 @@ struct SequenceSlot {
     float duration = 0;   // end of the timeline
     float lastStart = 0;  // where Join puts the next element
     double elapsed = 0;
-    double head = -1;     // playhead within the loop; -1 before anything ran
     Ref<const Object> link;
     std::vector<SequenceElement> elements;
     SmallFunction<void()> onUpdate;

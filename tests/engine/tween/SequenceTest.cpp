@@ -77,14 +77,31 @@ TEST_F(SequenceTest, LaterElementsStartFromTheValueAtTheirStart) {
     EXPECT_EQ(t.v, 10.0f);
 }
 
+TEST_F(SequenceTest, ANestedTweensDelayAndLoopsTakeRoomOnTheTimeline) {
+    Track x;
+    TweenSequence s = Tween::Sequence()
+                          .Append(To(x, 1, 0.25f).SetDelay(0.25f).SetLoops(2, LoopType::Yoyo))
+                          .AppendCallback([&] { Mark("after"); });
+    EXPECT_FLOAT_EQ(s.Duration(), 0.75f);
+    step(15);
+    EXPECT_NEAR(x.v, 0.0f, 1e-5);
+    step(9);  // 0.4 s
+    EXPECT_NEAR(x.v, 0.6f, 1e-4);
+    step(15);  // 0.65 s: on its way back
+    EXPECT_NEAR(x.v, 0.4f, 1e-4);
+    step(6);
+    EXPECT_EQ(x.v, 0.0f);
+    EXPECT_EQ(log.Joined(), "after@45");
+}
+
 TEST_F(SequenceTest, DelayAndCallbacksAtTimeZero) {
     Track x;
     Tween::Sequence()
-                          .AppendCallback([&] { Mark("start"); })
-                          .Append(To(x, 1, 0.25f))
-                          .InsertCallback(0.1f, [&] { Mark("mid"); })
-                          .SetDelay(0.5f)
-                          .OnComplete([&] { Mark("done"); });
+        .AppendCallback([&] { Mark("start"); })
+        .Append(To(x, 1, 0.25f))
+        .InsertCallback(0.1f, [&] { Mark("mid"); })
+        .SetDelay(0.5f)
+        .OnComplete([&] { Mark("done"); });
     step(29);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(x.v, 0.0f);
@@ -99,11 +116,11 @@ TEST_F(SequenceTest, YoyoLoopsPlayTheTimelineBackwards) {
     Track x, y;
     int callbacks = 0;
     Tween::Sequence()
-                          .Append(To(x, 1, 0.5f))
-                          .AppendCallback([&] { ++callbacks; })
-                          .Append(To(y, 1, 0.5f))
-                          .SetLoops(2, LoopType::Yoyo)
-                          .OnComplete([&] { Mark("done"); });
+        .Append(To(x, 1, 0.5f))
+        .AppendCallback([&] { ++callbacks; })
+        .Append(To(y, 1, 0.5f))
+        .SetLoops(2, LoopType::Yoyo)
+        .OnComplete([&] { Mark("done"); });
     step(60);
     EXPECT_EQ(x.v, 1.0f);
     EXPECT_EQ(y.v, 1.0f);
