@@ -56,20 +56,28 @@ float Text::ResolvedFontSize() const {
     RectTransform* rt = rectTransform();
     if (!rt) return fontSize_;
     const glm::vec2 box = rt->rect().size;
+    SizeKey key{text_, box, fontSizeMin_, fontSizeMax_, lineSpacing_, wordWrap_, font()};
+    if (key == sizeKey_) return sizeResult_;
     auto fits = [&](float s) {
         const glm::vec2 m = Measure(s);
         return m.x <= box.x + 0.01f && m.y <= box.y + 0.01f;
     };
     int lo = int(std::ceil(fontSizeMin_)), hi = int(std::floor(fontSizeMax_));
-    if (hi < lo) return fontSizeMin_;
-    if (!fits(float(lo))) return float(lo);
-    // Largest size that fits; fitting only gets harder as the size grows.
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (fits(float(mid))) lo = mid;
-        else hi = mid - 1;
+    float result = fontSizeMin_;
+    if (hi >= lo && fits(float(lo))) {
+        // Largest size that fits; fitting only gets harder as the size grows.
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(float(mid))) lo = mid;
+            else hi = mid - 1;
+        }
+        result = float(lo);
+    } else if (hi >= lo) {
+        result = float(lo);
     }
-    return float(lo);
+    sizeKey_ = std::move(key);
+    sizeResult_ = result;
+    return result;
 }
 
 float Text::PixelScale() const {

@@ -61,6 +61,17 @@ private:
     bool autoSize_ = false;
     float fontSizeMin_ = 12, fontSizeMax_ = 120;
     float lineSpacing_ = 1.0f;
+    // The auto-size search is redone only when what it depends on changes.
+    struct SizeKey {
+        std::string text;
+        glm::vec2 box{-1.0f};
+        float min = 0, max = 0, spacing = 0;
+        bool wrap = false;
+        const Font* font = nullptr;
+        bool operator==(const SizeKey&) const = default;
+    };
+    mutable SizeKey sizeKey_;
+    mutable float sizeResult_ = 0;
     mutable std::shared_ptr<Font> fontCache_;
     mutable std::string fontCacheName_ = "\x01";
 };

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "UITestSupport.h"
+#include "engine/core/Log.h"
 
 namespace br::test {
 namespace {
@@ -179,6 +180,28 @@ TEST_F(DrawTest, TextWrapsAlignsAndAutoSizes) {
     EXPECT_FALSE(fits(s + 1));
     text->SetText("x");
     EXPECT_FLOAT_EQ(text->ResolvedFontSize(), 200.0f);
+}
+
+TEST_F(DrawTest, TheDefaultFontCanBeReplaced) {
+    GameObject* go = Node("Label", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
+    auto* text = go->AddComponent<Text>();
+    text->SetText("Hi");
+    const std::string regular = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf";
+    Font::SetDefaultPath(regular);
+    ASSERT_NE(text->font(), nullptr);
+    EXPECT_EQ(text->font()->path(), regular);
+
+    // A missing font draws nothing and says so once.
+    int errors = 0;
+    auto old = Log::SetSink([&](LogLevel l, std::string_view) { errors += l == LogLevel::Error; });
+    Font::SetDefaultPath("/nonexistent/font.ttf");
+    auto* other = Node("Other", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100})->AddComponent<Text>();
+    other->SetText("Hi");
+    EXPECT_EQ(other->font(), nullptr);
+    for (int i = 0; i < 3; ++i) Mesh();
+    EXPECT_EQ(errors, 1);
+    Log::SetSink(old);
+    Font::SetDefaultPath("");
 }
 
 TEST_F(DrawTest, Utf8DecodesAndBadBytesBecomeReplacementCharacters) {

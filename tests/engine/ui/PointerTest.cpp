@@ -1,7 +1,15 @@
 #include "UITestSupport.h"
+#include "engine/scene/Template.h"
 
 namespace br::test {
 namespace {
+
+// A scene component whose method a button's file calls by name.
+struct ClickTarget : Component {
+    int hits = 0;
+    void Hit() { ++hits; }
+};
+BR_REGISTER_COMPONENT(ClickTarget) { t.Method("Hit", &ClickTarget::Hit); }
 
 class PointerTest : public UIFixture {
 protected:
@@ -141,6 +149,42 @@ TEST_F(PointerTest, ButtonClicksOnReleaseOverItself) {
     button->gameObject()->SetActive(false);
     Tap(on);
     EXPECT_EQ(clicks, 3);
+    EXPECT_FALSE(ui().IsPointerOverUI());
+}
+
+TEST_F(PointerTest, SceneFileCallsRunBeforeCodeListeners) {
+    const char* text = R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Manager", "id": "manager", "components": [{"type": "ClickTarget"}]},
+        {"name": "Play", "components": [
+          {"type": "RectTransform", "sizeDelta": [300, 150]}, {"type": "Image"},
+          {"type": "Button", "onClick": [{"target": "@manager", "method": "Hit"},
+                                         {"target": "@manager", "method": "Hit"}]}]}]}]})";
+    scene().DestroyImmediate(canvasObject);
+    std::string error;
+    auto tpl = Template::Parse(text, "menu.json", error);
+    ASSERT_TRUE(tpl) << error;
+    ASSERT_TRUE(InstantiateAll(*tpl, scene(), &error)) << error;
+    auto* target = scene().Find("Canvas/Manager")->GetComponent<ClickTarget>();
+    auto* button = scene().Find("Canvas/Play")->GetComponent<Button>();
+    std::vector<int> seen;
+    button->onClick.Subscribe([&] { seen.push_back(target->hits); });
+    Tap({270, 480});
+    EXPECT_EQ(target->hits, 2);
+    EXPECT_EQ(seen, std::vector<int>{2});
+}
+
+TEST_F(PointerTest, TurnedAndScaledNodesAreHitWhereTheyShow) {
+    int clicks = 0;
+    Button* b = CountingButton("Icon", nullptr, {0, 0}, {400, 100}, &clicks);
+    b->transform()->SetLocalEulerAngles({0, 0, 90});  // now tall and thin on screen
+    Tap(Px({150, 0}));
+    EXPECT_EQ(clicks, 0) << "where the unturned rect would be";
+    Tap(Px({0, 150}));
+    EXPECT_EQ(clicks, 1);
+    b->transform()->SetLocalScale({0, 0, 1});  // popped out by a tween
+    Tap(Px({0, 0}));
+    EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(ui().IsPointerOverUI());
 }
 
