@@ -1,0 +1,328 @@
+// The debris solver: loose cubes (a broken object's thousands of them) against the static world.
+// Each cube is a rigid box whose eight corners meet the static shapes and the resting cubes of
+// the grid; speculative contacts stop it at the surface without bouncing, and a cube that has
+// been still for a few steps falls asleep and costs nothing until something moves it.
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+
+#include "engine/physics/Internals.h"
+
+namespace br {
+
+struct DebrisContact {
+    glm::vec3 p, n;
+    float s;  // separation: negative when the corner is inside
+};
+
+namespace {
+constexpr int kMaxContacts = 16;
+constexpr float kSlop = 0.002f;
+constexpr int kStillSteps = 10;
+constexpr float kSleepSpeed = 0.06f;
+constexpr float kSleepSpin = 0.15f;
+
+// A point against a box (in the box's frame): the face it is nearest to, if it is inside or just
+// outside one face. Points on an edge count as over the face: stacked cubes meet edge to edge.
+// A point inside is pushed out through the face that looks at `hint` (the other body's centre,
+// in the box's frame), so a cube sitting on a cube is never shoved sideways.
+bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const glm::vec3& hint) {
+    const glm::vec3 a = glm::abs(q) - h;
+    int outside = 0, axis = 0;
+    const float edge = 2e-3f;
+    for (int i = 0; i < 3; ++i)
+        if (a[i] > edge) {
+            ++outside;
+            axis = i;
+        }
+    if (outside == 0) {
+        const glm::vec3 r = glm::abs(hint) / h;
+        axis = r.x > r.y ? (r.x > r.z ? 0 : 2) : (r.y > r.z ? 1 : 2);
+        s = glm::abs(q[axis]) - h[axis];
+        nl = glm::vec3(0.0f);
+        nl[axis] = hint[axis] >= 0 ? 1.0f : -1.0f;
+        if (q[axis] * nl[axis] < 0) s = -(glm::abs(q[axis]) + h[axis]);  // beyond the middle: deep
+        return true;
+    }
+    if (outside > 1 || a[axis] >= spec) return false;
+    s = a[axis];
+    nl = glm::vec3(0.0f);
+    nl[axis] = q[axis] >= 0 ? 1.0f : -1.0f;
+    return true;
+}
+
+struct CornerTriangles : btTriangleCallback {
+    const glm::vec3* corners;  // in the mesh's local space
+    glm::vec3 centre;
+    float spec, depth;
+    const btTransform* pose;
+    DebrisContact* out;
+    int* n;
+    void processTriangle(btVector3* t, int, int) override {
+        const glm::vec3 a = ToGlm(t[0]), b = ToGlm(t[1]), c = ToGlm(t[2]);
+        glm::vec3 nt = glm::cross(b - a, c - a);
+        const float len = glm::length(nt);
+        if (len < 1e-12f) return;
+        nt /= len;
+        // Two-sided: the cube is on the side its centre is on.
+        if (glm::dot(centre - a, nt) < 0) nt = -nt;
+        for (int k = 0; k < 8 && *n < kMaxContacts; ++k) {
+            const glm::vec3& p = corners[k];
+            const float s = glm::dot(p - a, nt);
+            if (s >= spec || s < -depth) continue;
+            const glm::vec3 q = p - nt * s;
+            // Inside the triangle (barycentric, a little tolerance at the edges).
+            const glm::vec3 v0 = b - a, v1 = c - a, v2 = q - a;
+            const float d00 = glm::dot(v0, v0), d01 = glm::dot(v0, v1), d11 = glm::dot(v1, v1);
+            const float d20 = glm::dot(v2, v0), d21 = glm::dot(v2, v1);
+            const float den = d00 * d11 - d01 * d01;
+            if (std::abs(den) < 1e-20f) continue;
+            const float v = (d11 * d20 - d01 * d21) / den, w = (d00 * d21 - d01 * d20) / den;
+            if (v < -1e-3f || w < -1e-3f || v + w > 1.001f) continue;
+            out[(*n)++] = {ToGlm((*pose) * ToBt(p)), ToGlm(pose->getBasis() * ToBt(nt)), s};
+        }
+    }
+};
+}  // namespace
+
+void PhysicsInternals::RemoveDebris(int32_t slot) {
+    const int32_t last = static_cast<int32_t>(debris.size()) - 1;
+    if (slot != last) {
+        debris[slot] = std::move(debris[last]);
+        debris[slot].rb->slot_ = slot;
+    }
+    debris.pop_back();
+}
+
+void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, int& n) {
+    n = 0;
+    const float reach = glm::length(d.half);
+    const float spec = 0.01f + glm::length(d.vel) * dt + glm::length(d.angVel) * reach * dt;
+    const int layer = d.rb->gameObject()->layer();
+    const glm::vec3 lo = d.pos - glm::vec3(reach + spec), hi = d.pos + glm::vec3(reach + spec);
+    if (d.candVersion != staticVersion || glm::any(glm::lessThan(lo, d.candLo)) || glm::any(glm::greaterThan(hi, d.candHi))) {
+        d.cand.clear();
+        d.candLo = lo - glm::vec3(0.3f);
+        d.candHi = hi + glm::vec3(0.3f);
+        d.candVersion = staticVersion;
+        struct Cb : btBroadphaseAabbCallback {
+            std::vector<const btCollisionObject*>* out;
+            int layer;
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                auto* info = static_cast<const ObjInfo*>(o->getUserPointer());
+                if (info && info->kind == ObjKind::Static && Layers::Collide(layer, info->go->layer())) out->push_back(o);
+                return true;
+            }
+        } cb;
+        cb.out = &d.cand;
+        cb.layer = layer;
+        broadphase->aabbTest(ToBt(d.candLo), ToBt(d.candHi), cb);
+    }
+    glm::vec3 corners[8];
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+        corners[k] = d.pos + d.rot * (d.half * sgn);
+    }
+    for (const btCollisionObject* o : d.cand) {
+        const btTransform& T = o->getWorldTransform();
+        const btCollisionShape* shape = o->getCollisionShape();
+        switch (shape->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE: {
+                const glm::vec3 h = ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
+                const glm::vec3 hint = ToGlm(T.invXform(ToBt(d.pos)));
+                for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+                    float s;
+                    glm::vec3 nl;
+                    if (BoxPoint(ToGlm(T.invXform(ToBt(corners[k]))), h, spec, s, nl, hint))
+                        out[n++] = {corners[k], ToGlm(T.getBasis() * ToBt(nl)), s};
+                }
+                break;
+            }
+            case SPHERE_SHAPE_PROXYTYPE:
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                glm::vec3 a(0.0f), b(0.0f);
+                float R;
+                if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+                    R = static_cast<const btSphereShape*>(shape)->getRadius();
+                } else {
+                    auto* cap = static_cast<const btCapsuleShape*>(shape);
+                    R = cap->getRadius();
+                    a[cap->getUpAxis()] = -cap->getHalfHeight();
+                    b[cap->getUpAxis()] = cap->getHalfHeight();
+                }
+                for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+                    const glm::vec3 q = ToGlm(T.invXform(ToBt(corners[k])));
+                    const glm::vec3 ab = b - a;
+                    const float l2 = glm::dot(ab, ab);
+                    const float t = l2 > 0 ? std::clamp(glm::dot(q - a, ab) / l2, 0.0f, 1.0f) : 0.0f;
+                    const glm::vec3 dv = q - (a + ab * t);
+                    const float len = glm::length(dv);
+                    if (len < 1e-6f || len - R >= spec) continue;
+                    out[n++] = {corners[k], ToGlm(T.getBasis() * ToBt(dv / len)), len - R};
+                }
+                break;
+            }
+            case TRIANGLE_MESH_SHAPE_PROXYTYPE: {
+                glm::vec3 local[8];
+                glm::vec3 llo(1e30f), lhi(-1e30f);
+                for (int k = 0; k < 8; ++k) {
+                    local[k] = ToGlm(T.invXform(ToBt(corners[k])));
+                    llo = glm::min(llo, local[k]);
+                    lhi = glm::max(lhi, local[k]);
+                }
+                CornerTriangles cb;
+                cb.corners = local;
+                cb.centre = ToGlm(T.invXform(ToBt(d.pos)));
+                cb.spec = spec;
+                cb.depth = 2 * reach;
+                cb.pose = &T;
+                cb.out = out;
+                cb.n = &n;
+                static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, ToBt(llo - glm::vec3(spec)),
+                                                                              ToBt(lhi + glm::vec3(spec)));
+                break;
+            }
+            case CONVEX_HULL_SHAPE_PROXYTYPE: {
+                const btConvexPolyhedron* poly = static_cast<const btConvexHullShape*>(shape)->getConvexPolyhedron();
+                if (!poly) break;
+                for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+                    const btVector3 q = T.invXform(ToBt(corners[k]));
+                    float best = -1e30f;
+                    int face = -1;
+                    for (int f = 0; f < poly->m_faces.size(); ++f) {
+                        const btScalar* pl = poly->m_faces[f].m_plane;
+                        const float s = pl[0] * q.x() + pl[1] * q.y() + pl[2] * q.z() + pl[3];
+                        if (s > best) {
+                            best = s;
+                            face = f;
+                        }
+                    }
+                    if (face < 0 || best >= spec) continue;
+                    const btScalar* pl = poly->m_faces[face].m_plane;
+                    out[n++] = {corners[k], ToGlm(T.getBasis() * btVector3(pl[0], pl[1], pl[2])), best};
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    // Resting cubes are static ground too.
+    cubes.QueryAabb(lo, hi, [&](int32_t id) {
+        const CubeIndex::Entry& e = cubes.entry(id);
+        if (!Layers::Collide(layer, e.layer)) return;
+        const glm::quat inv = glm::inverse(cubes.rotation(e));
+        const glm::quat& rot = cubes.rotation(e);
+        const glm::vec3& h = cubes.halfExtents(e);
+        const glm::vec3 hint = inv * (d.pos - e.center);
+        for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+            float s;
+            glm::vec3 nl;
+            if (BoxPoint(inv * (corners[k] - e.center), h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
+        }
+        // And the resting cube's corners against this one: a cube landing across an edge.
+        const glm::quat dinv = glm::inverse(d.rot);
+        const glm::vec3 back = dinv * (e.center - d.pos);
+        for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+            const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+            const glm::vec3 p = e.center + rot * (h * sgn);
+            float s;
+            glm::vec3 nl;
+            if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.rot * nl), s};
+        }
+    });
+}
+
+void PhysicsInternals::StepDebris(float dt) {
+    DebrisContact contacts[kMaxContacts];
+    float jn[kMaxContacts];
+    glm::vec3 jt[kMaxContacts];
+    for (Debris& d : debris) {
+        if (d.asleep) continue;
+        Rigidbody* rb = d.rb;
+        const float mass = std::max(rb->mass, 1e-4f);
+        d.invMass = 1.0f / mass;
+        const glm::vec3 h2 = d.half * d.half;
+        // A box's inertia, taken as one number: the cubes are near enough to cubes.
+        d.invInertia = 1.0f / (mass * (2.0f / 3.0f) * (h2.x + h2.y + h2.z));
+        d.prevPos = d.pos;
+        d.prevRot = d.rot;
+        if (rb->useGravity) d.vel += gravity * dt;
+        d.vel += d.force * d.invMass * dt;
+        d.angVel += d.torque * d.invInertia * dt;
+        d.force = d.torque = glm::vec3(0.0f);
+        d.vel *= 1.0f / (1.0f + dt * std::max(rb->drag, 0.0f));
+        d.angVel *= 1.0f / (1.0f + dt * std::max(rb->angularDrag, 0.0f));
+
+        int n = 0;
+        DebrisContacts(d, dt, contacts, n);
+        const float mu = d.friction;
+        for (int k = 0; k < n; ++k) {
+            jn[k] = 0;
+            jt[k] = glm::vec3(0.0f);
+        }
+        const int iterations = std::clamp(rb->solverIterations, 2, 8);
+        for (int it = 0; it < iterations; ++it) {
+            for (int k = 0; k < n; ++k) {
+                const DebrisContact& c = contacts[k];
+                const glm::vec3 r = c.p - d.pos;
+                glm::vec3 vrel = d.vel + glm::cross(d.angVel, r);
+                const float vn = glm::dot(vrel, c.n);
+                // Speculative: the corner may still close the gap it has this step.
+                const float allowed = c.s > 0 ? -c.s / dt : 0.0f;
+                const glm::vec3 rn = glm::cross(r, c.n);
+                const float kn = d.invMass + d.invInertia * glm::dot(rn, rn);
+                float dj = (allowed - vn) / kn;
+                const float acc = std::max(jn[k] + dj, 0.0f);
+                dj = acc - jn[k];
+                jn[k] = acc;
+                d.vel += c.n * (dj * d.invMass);
+                d.angVel += rn * (dj * d.invInertia);
+                if (jn[k] <= 0 || mu <= 0) continue;
+                vrel = d.vel + glm::cross(d.angVel, r);
+                const glm::vec3 vt = vrel - c.n * glm::dot(vrel, c.n);
+                const float vtl = glm::length(vt);
+                if (vtl < 1e-7f) continue;
+                const glm::vec3 t = vt / vtl;
+                const glm::vec3 rt = glm::cross(r, t);
+                const float kt = d.invMass + d.invInertia * glm::dot(rt, rt);
+                glm::vec3 next = jt[k] - t * (vtl / kt);
+                const float limit = mu * jn[k];
+                if (glm::length(next) > limit) next = glm::normalize(next) * limit;
+                const glm::vec3 P = next - jt[k];
+                jt[k] = next;
+                d.vel += P * d.invMass;
+                d.angVel += glm::cross(r, P) * d.invInertia;
+            }
+        }
+        const uint32_t k = rb->constraints;
+        if (k) {
+            if (k & kFreezePositionX) d.vel.x = 0;
+            if (k & kFreezePositionY) d.vel.y = 0;
+            if (k & kFreezePositionZ) d.vel.z = 0;
+            if (k & kFreezeRotationX) d.angVel.x = 0;
+            if (k & kFreezeRotationY) d.angVel.y = 0;
+            if (k & kFreezeRotationZ) d.angVel.z = 0;
+        }
+        d.pos += d.vel * dt;
+        const glm::quat spin(0.0f, d.angVel.x, d.angVel.y, d.angVel.z);
+        d.rot = glm::normalize(d.rot + spin * d.rot * (0.5f * dt));
+        // Push out of what the corners are already inside (no velocity: no bounce).
+        int deepest = -1;
+        for (int c = 0; c < n; ++c)
+            if (contacts[c].s < -kSlop && (deepest < 0 || contacts[c].s < contacts[deepest].s)) deepest = c;
+        if (deepest >= 0) d.pos += contacts[deepest].n * ((-contacts[deepest].s - kSlop) * 0.6f);
+
+        const bool still = n > 0 && glm::length(d.vel) < kSleepSpeed && glm::length(d.angVel) < kSleepSpin;
+        d.still = still ? static_cast<uint16_t>(d.still + 1) : 0;
+        if (d.still >= kStillSteps) {
+            d.asleep = true;
+            d.vel = d.angVel = glm::vec3(0.0f);
+        }
+        WriteNode(rb->transform(), d.pos, d.rot);
+    }
+}
+
+}  // namespace br

@@ -1,0 +1,153 @@
+#include <glm/gtx/quaternion.hpp>
+
+#include "PhysicsFixture.h"
+
+namespace br::test {
+
+class BodyTest : public PhysicsFixture {};
+
+TEST_F(BodyTest, BodyFallsAndComesToRestOnABox) {
+    Ground();
+    GameObject* crate = Box("Crate", {0, 3, 0}, {1, 1, 1});
+    Rigidbody* rb = Body(crate);
+    ASSERT_FALSE(rb->onDebrisPath());
+    step(10);
+    EXPECT_LT(crate->transform()->position().y, 3.0f) << "gravity pulls it down";
+    EXPECT_LT(rb->velocity().y, -1.0f);
+    simulate(3.0f);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f);
+    EXPECT_LT(rb->speed(), 0.05f);
+}
+
+// Loose cubes take the debris path: they fall, land on the static world and on resting cubes,
+// and go to sleep instead of jittering for ever.
+TEST_F(BodyTest, LooseCubeSettlesOnGroundAndOnRestingCubesAndSleeps) {
+    Ground();
+    Box("Resting", {2, 0.075f, 0}, glm::vec3(0.15f));
+    GameObject* a = Box("A", {0, 2, 0}, glm::vec3(0.15f));
+    GameObject* b = Box("B", {2, 2, 0}, glm::vec3(0.15f));
+    EXPECT_EQ(physics().CubeCount(), 3u);
+    Rigidbody* ra = Body(a);
+    Rigidbody* rbb = Body(b);
+    ASSERT_TRUE(ra->onDebrisPath());
+    EXPECT_EQ(physics().CubeCount(), 1u) << "a cube with a body leaves the grid";
+    simulate(3.0f);
+    EXPECT_NEAR(a->transform()->position().y, 0.075f, 0.01f);
+    EXPECT_NEAR(b->transform()->position().y, 0.225f, 0.01f);
+    EXPECT_TRUE(ra->IsSleeping());
+    EXPECT_TRUE(rbb->IsSleeping());
+    EXPECT_EQ(ra->speed(), 0.0f);
+    // Removing the body puts the cube back into the grid where it lies.
+    scene().Destroy(ra);
+    step();
+    EXPECT_EQ(physics().CubeCount(), 2u);
+    auto hit = physics().Raycast({0, 5, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject(), a);
+    EXPECT_NEAR(hit->point.y, 0.15f, 0.01f);
+}
+
+TEST_F(BodyTest, FreezesHoldAgainstPushesAndSpins) {
+    Ground();
+    for (bool debris : {false, true}) {
+        SCOPED_TRACE(debris ? "debris" : "general");
+        const float s = debris ? 0.15f : 1.0f;
+        GameObject* go = Box("Pushed", {debris ? 5.0f : -5.0f, s / 2, 0}, glm::vec3(s));
+        Rigidbody* rb = Body(go);
+        rb->constraints = kFreezePositionY | kFreezeRotationX | kFreezeRotationZ;
+        step(3);
+        ASSERT_EQ(rb->onDebrisPath(), debris);
+        const float y0 = go->transform()->position().y;
+        rb->SetVelocity({2, 4, 1});
+        rb->AddTorque({5, 3, 5}, ForceMode::VelocityChange);
+        rb->AddForce({0, 50, 0}, ForceMode::VelocityChange);
+        simulate(1.0f);
+        EXPECT_NEAR(go->transform()->position().y, y0, 1e-4f);
+        EXPECT_GT(go->transform()->position().x, (debris ? 5.0f : -5.0f) + 0.1f) << "x is free";
+        const glm::vec3 up = go->transform()->rotation() * glm::vec3(0, 1, 0);
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f) << "never tips";
+    }
+}
+
+TEST_F(BodyTest, VelocityChangeAndImpulseOnBothPaths) {
+    struct Case {
+        float size, mass;
+        ForceMode mode;
+        glm::vec3 push, expected;
+    };
+    const Case cases[] = {
+        {1.0f, 5.0f, ForceMode::VelocityChange, {0, 0, 3}, {0, 0, 3}},
+        {1.0f, 5.0f, ForceMode::Impulse, {0, 0, 5}, {0, 0, 1}},
+        {0.15f, 5.0f, ForceMode::VelocityChange, {0, 0, 3}, {0, 0, 3}},
+        {0.15f, 5.0f, ForceMode::Impulse, {0, 0, 5}, {0, 0, 1}},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " mode " << int(c.mode));
+        GameObject* go = Box("Free", {x += 3, 10, 0}, glm::vec3(c.size));
+        Rigidbody* rb = Body(go, c.mass);
+        rb->useGravity = false;
+        step();
+        rb->AddForce(c.push, c.mode);
+        EXPECT_NEAR(glm::length(rb->velocity() - c.expected), 0.0f, 1e-4f) << "at once";
+        const float z0 = go->transform()->position().z;
+        simulate(1.0f);
+        EXPECT_NEAR(glm::length(rb->velocity() - c.expected), 0.0f, 1e-3f);
+        EXPECT_NEAR(go->transform()->position().z - z0, c.expected.z * 1.0f, c.expected.z * 0.05f + 0.02f);
+    }
+}
+
+TEST_F(BodyTest, DragSlowsAsTheGameExpectsAndAccelerationIgnoresMass) {
+    for (float size : {1.0f, 0.15f}) {
+        SCOPED_TRACE(size);
+        GameObject* go = Box("Drag", {size * 10, 10, 0}, glm::vec3(size));
+        Rigidbody* rb = Body(go, 3.0f);
+        rb->useGravity = false;
+        rb->drag = 5.0f;  // above 1: a plain damping factor would stop it dead
+        step();
+        rb->SetVelocity({0, 0, 2});
+        Engine::Get().RunFrame(Time::fixedDeltaTime);
+        EXPECT_NEAR(rb->velocity().z, 2.0f / (1.0f + 0.02f * 5.0f), 1e-3f);
+        rb->drag = 0;
+        rb->SetVelocity({0, 0, 0});
+        rb->AddForce({0, 0, 10}, ForceMode::Acceleration);
+        Engine::Get().RunFrame(Time::fixedDeltaTime);
+        EXPECT_NEAR(rb->velocity().z, 10.0f * 0.02f, 1e-3f);
+    }
+}
+
+TEST_F(BodyTest, BodiesComeAndGoAtRunTime) {
+    Ground();
+    GameObject* go = Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+    for (int round = 0; round < 3; ++round) {
+        Rigidbody* rb = Body(go);
+        rb->SetVelocity({0, 5, 0});
+        step(5);
+        EXPECT_GT(go->transform()->position().y, 0.6f);
+        scene().Destroy(rb);
+        step();
+        const float y = go->transform()->position().y;
+        step(10);
+        EXPECT_EQ(go->transform()->position().y, y) << "static again once the body is gone";
+        go->transform()->SetPosition({0, 0.5f, 0});
+    }
+    EXPECT_EQ(physics().CubeCount(), 1u) << "back in the grid";
+}
+
+TEST_F(BodyTest, FixedStepLengthIsReadEachFrame) {
+    GameObject* go = Box("Free", {0, 10, 0}, {1, 1, 1});
+    Rigidbody* rb = Body(go);
+    rb->useGravity = false;
+    step();
+    rb->SetVelocity({1, 0, 0});
+    Time::fixedDeltaTime = 0.01f;
+    const float x0 = go->transform()->position().x;
+    const double t0 = Time::fixedTime;
+    const int64_t before = Time::frameCount;
+    Engine::Get().RunFrame(0.05f);
+    EXPECT_EQ(Time::frameCount, before + 1);
+    EXPECT_NEAR(Time::fixedTime - t0, 0.05, 0.0101) << "steps of 0.01";
+    EXPECT_NEAR(go->transform()->position().x - x0, Time::fixedTime - t0, 1e-4f) << "each of them moved it";
+}
+
+}  // namespace br::test
