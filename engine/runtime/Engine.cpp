@@ -36,19 +36,25 @@ void Engine::Reset() {
 
 void Engine::UnloadActive() {
     if (!scene_) return;
-    for (auto& m : modules_) m->OnSceneUnload(*scene_);
+    ForModules([&](Module& m) { m.OnSceneUnload(*scene_); });
     scene_->Unload();
     scene_.reset();
 }
 
 Scene& Engine::NewEmptyScene(const std::string& name) {
+    BR_ASSERT(!inFrame_, "NewEmptyScene during a frame: use RequestLoadScene");
     UnloadActive();
     scene_ = std::make_unique<Scene>(name);
-    for (auto& m : modules_) m->OnSceneLoaded(*scene_);
+    ForModules([&](Module& m) { m.OnSceneLoaded(*scene_); });
     return *scene_;
 }
 
 bool Engine::LoadScene(const std::string& name) {
+    if (inFrame_) {
+        // The frame still walks the old scene: the change waits for the end of it.
+        pendingLoad_ = name;
+        return true;
+    }
     UnloadActive();
     scene_ = std::make_unique<Scene>(name);
     std::string error;
@@ -66,7 +72,7 @@ bool Engine::LoadScene(const std::string& name) {
     }
     bool ok = tpl && InstantiateAll(*tpl, *scene_, &error);
     if (!ok) Log::Error("scene '", name, "' not loaded: ", error);
-    for (auto& m : modules_) m->OnSceneLoaded(*scene_);
+    ForModules([&](Module& m) { m.OnSceneLoaded(*scene_); });
     return ok;
 }
 
@@ -78,11 +84,18 @@ bool Engine::RequestLoadNext() {
     return true;
 }
 
+// Index loop: a module may be created (GetModule) while the others are being called.
+void Engine::ForModules(const std::function<void(Module&)>& fn) {
+    for (size_t i = 0; i < modules_.size(); ++i) fn(*modules_[i]);
+}
+
 int64_t Engine::FrameCount() const { return Time::frameCount; }
 
 void Engine::RunFrame(float realDeltaTime) {
+    if (!scene_) NewEmptyScene();
+    inFrame_ = true;
     // 1. input and app notices.
-    for (auto& m : modules_) m->OnPhase(FramePhase::Input);
+    ForModules([&](Module& m) { m.OnPhase(FramePhase::Input); });
 
     // 2. time.
     ++Time::frameCount;
@@ -92,7 +105,6 @@ void Engine::RunFrame(float realDeltaTime) {
     Time::deltaTime = Time::unscaledDeltaTime * Time::timeScale;
     Time::time += Time::deltaTime;
 
-    if (!scene_) NewEmptyScene();
     Scene& scene = *scene_;
 
     // 3. fixed steps.
@@ -104,7 +116,7 @@ void Engine::RunFrame(float realDeltaTime) {
         Time::inFixedStep = true;
         Time::fixedTime += fixedDt;
         scene.RunFixedUpdate();
-        for (auto& m : modules_) m->OnFixedStep(fixedDt);
+        ForModules([&](Module& m) { m.OnFixedStep(fixedDt); });
         Time::inFixedStep = false;
     }
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
@@ -115,18 +127,20 @@ void Engine::RunFrame(float realDeltaTime) {
     scene.routines().RunFrame();
 
     // 7-9. tweens around LateUpdate.
-    for (auto& m : modules_) m->OnPhase(FramePhase::Tweens);
+    ForModules([&](Module& m) { m.OnPhase(FramePhase::Tweens); });
     scene.RunLateUpdate();
-    for (auto& m : modules_) m->OnPhase(FramePhase::LateTweens);
+    ForModules([&](Module& m) { m.OnPhase(FramePhase::LateTweens); });
 
     // 10. render.
-    for (auto& m : modules_) m->OnPhase(FramePhase::Render);
-    for (auto& m : modules_) m->OnPhase(FramePhase::RenderUI);
+    ForModules([&](Module& m) { m.OnPhase(FramePhase::Render); });
+    ForModules([&](Module& m) { m.OnPhase(FramePhase::RenderUI); });
 
     // 11. end of frame.
     scene.RunEndOfFrame();
-    for (auto& m : modules_) m->OnPhase(FramePhase::EndOfFrame);
+    ForModules([&](Module& m) { m.OnPhase(FramePhase::EndOfFrame); });
     scene.FlushDestroyed();
+
+    inFrame_ = false;
 
     // 12. scene change.
     if (!pendingLoad_.empty()) {

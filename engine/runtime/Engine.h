@@ -47,7 +47,7 @@ public:
     void SetBuildOrder(std::vector<std::string> names) { buildOrder_ = std::move(names); }
     const std::vector<std::string>& BuildOrder() const { return buildOrder_; }
     Scene* ActiveScene() const { return scene_.get(); }
-    // Loads now: the old scene dies whole (objects, components, routines, events), then the new
+    // Loads now (asked for during a frame, at its end): the old scene dies whole (objects, components, routines, events), then the new
     // one is built from "Scenes/<name>" (or the provider). False, with the old scene gone and an
     // empty scene in its place, when the file does not load.
     bool LoadScene(const std::string& name);
@@ -88,6 +88,7 @@ public:
 private:
     Engine() = default;
     void UnloadActive();
+    void ForModules(const std::function<void(Module&)>& fn);
 
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Module>> modules_;
@@ -96,6 +97,7 @@ private:
     SceneProvider provider_;
     double fixedAccumulator_ = 0.0;
     bool quitRequested_ = false;
+    bool inFrame_ = false;
 };
 
 // The game's view of scene management.

@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
+#include "engine/tween/Tween.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/UIManager.h"
 #include "game/economy/LivesManager.h"
@@ -13,9 +14,9 @@ BR_REGISTER_COMPONENT(GameManager) {
 }
 
 namespace {
-// The tween library and particle effects plug in here.
-void ReserveTweens() {}
-void KillAllTweens() {}
+// Particle effects plug in here once the renderer has them.
+void ReserveTweens() { br::Tween::SetCapacity(4000, 1000); }
+void KillAllTweens() { br::Tween::KillAll(); }
 void PlayConfetti(br::GameObject*) {}
 
 br::Routine DelayedRun(float delay, std::function<void()> action) {
