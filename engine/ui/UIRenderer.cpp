@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -28,7 +29,9 @@ in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 outColor;
-void main() { outColor = texture(uTex, vUv) * vColor; }
+// Textures are premultiplied on upload, so filtering and mipmaps never bleed the colour of
+// transparent texels into edges; the vertex colour is premultiplied here.
+void main() { outColor = texture(uTex, vUv) * vec4(vColor.rgb * vColor.a, vColor.a); }
 )";
 
 GLuint Compile(GLenum type, const char* src) {
@@ -114,8 +117,13 @@ unsigned UIRenderer::TextureFor(const SpritePtr& sprite) {
     t.version = sprite->version();
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<uint8_t> premultiplied(sprite->pixels());
+    for (size_t i = 0; i + 3 < premultiplied.size(); i += 4) {
+        const unsigned a = premultiplied[i + 3];
+        for (size_t k = 0; k < 3; ++k) premultiplied[i + k] = static_cast<uint8_t>((premultiplied[i + k] * a + 127) / 255);
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->width(), sprite->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 sprite->pixels().data());
+                 premultiplied.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -160,7 +168,7 @@ void UIRenderer::Draw(const UIMesh& mesh, glm::vec2 screenSize) {
                     cull = glIsEnabled(GL_CULL_FACE), scissor = glIsEnabled(GL_SCISSOR_TEST);
 
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
