@@ -53,6 +53,8 @@ bool App::Open(const AppConfig& config) {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+        // One context per thread: a headless one made earlier steps aside for the window's.
+        GraphicsDevice::ReleaseHeadless();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             Log::Warning("app: no display (", SDL_GetError(), "): running headless");
         } else {
@@ -106,6 +108,8 @@ void App::Close() {
     }
     if (sdlVideo_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last one out also shuts SDL's own helpers (its session bus connection).
+        if (SDL_WasInit(0) == 0) SDL_Quit();
         sdlVideo_ = false;
     }
 }

@@ -20,7 +20,7 @@ void GpuBuffer::SetData(const void* bytes, size_t size) {
 }
 
 void GpuBuffer::Release() {
-    if (id_ && GraphicsDevice::HasGL()) glDeleteBuffers(1, &id_);
+    if (id_ && GraphicsDevice::Owns(generation_)) glDeleteBuffers(1, &id_);
     id_ = 0;
     released_ = true;
 }
@@ -28,7 +28,12 @@ void GpuBuffer::Release() {
 unsigned GpuBuffer::GlBuffer() {
     if (released_ || !GraphicsDevice::HasGL()) return 0;
     const GLenum target = kind_ == Kind::IndirectArguments ? GL_DRAW_INDIRECT_BUFFER : GL_ARRAY_BUFFER;
-    if (!id_) glGenBuffers(1, &id_);
+    if (id_ && !GraphicsDevice::Owns(generation_)) id_ = 0;  // another context's
+    if (!id_) {
+        glGenBuffers(1, &id_);
+        generation_ = GraphicsDevice::Generation();
+        dirty_ = true;
+    }
     glBindBuffer(target, id_);
     if (dirty_) {
         glBufferData(target, static_cast<GLsizeiptr>(data_.size()), data_.data(), GL_STATIC_DRAW);

@@ -48,6 +48,7 @@ private:
     int count_, stride_;
     std::vector<uint8_t> data_;
     unsigned id_ = 0;
+    uint32_t generation_ = 0;
     bool dirty_ = true;
     bool released_ = false;
 };

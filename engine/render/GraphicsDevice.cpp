@@ -31,6 +31,7 @@ bool GraphicsDevice::InitHeadless() {
     if (g_context != EGL_NO_CONTEXT) {
         if (eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, g_context)) {
             backend_ = GraphicsBackend::Headless;
+            ++generation_;
             return true;
         }
     }
@@ -54,6 +55,7 @@ bool GraphicsDevice::InitHeadless() {
         return Fail(error_, "eglMakeCurrent without a surface failed");
     if (epoxy_gl_version() < 43) return Fail(error_, "OpenGL below 4.3");
     backend_ = GraphicsBackend::Headless;
+    ++generation_;
     Log::Info("graphics: headless ", Describe());
     return true;
 }
@@ -66,6 +68,7 @@ void GraphicsDevice::ReleaseHeadless() {
 
 void GraphicsDevice::AdoptWindowContext() {
     backend_ = GraphicsBackend::Window;
+    ++generation_;
     Log::Info("graphics: window ", Describe());
 }
 

@@ -4,6 +4,7 @@
 // asks HasGL() before touching GL, so a machine without GL still runs the game, undrawn.
 //
 //   if (!br::GraphicsDevice::InitHeadless()) GTEST_SKIP() << br::GraphicsDevice::LastError();
+#include <cstdint>
 #include <string>
 
 namespace br {
@@ -24,6 +25,12 @@ public:
     static void ReleaseWindowContext();
 
     static bool HasGL() { return backend_ != GraphicsBackend::None; }
+    // Changes whenever another context becomes current. GL names belong to one context: an
+    // object made under an older generation makes its GL side anew, and never deletes names
+    // that are not its context's.
+    static uint32_t Generation() { return generation_; }
+    // True when names made under `generation` may be used (and deleted) now.
+    static bool Owns(uint32_t generation) { return HasGL() && generation == generation_; }
     static GraphicsBackend Backend() { return backend_; }
     static const std::string& LastError() { return error_; }
     // "llvmpipe (LLVM 15.0.6, 256 bits) / 4.5 (Core Profile) Mesa 22.3.6", for logs and benches.
@@ -32,6 +39,7 @@ public:
 private:
     static inline GraphicsBackend backend_ = GraphicsBackend::None;
     static inline std::string error_;
+    static inline uint32_t generation_ = 0;
 };
 
 }  // namespace br

@@ -18,7 +18,7 @@ uint32_t PackColor(const Color& c) {
 }
 
 Mesh::~Mesh() {
-    if (!GraphicsDevice::HasGL()) return;
+    if (!vao_ || !GraphicsDevice::Owns(generation_)) return;
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
@@ -40,7 +40,9 @@ Bounds Mesh::bounds() const {
 }
 
 void Mesh::Upload() {
+    if (vao_ && !GraphicsDevice::Owns(generation_)) vao_ = vbo_ = ibo_ = 0;  // another context's
     if (!vao_) {
+        generation_ = GraphicsDevice::Generation();
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
         glGenBuffers(1, &ibo_);
@@ -81,7 +83,7 @@ void Mesh::Upload() {
 
 bool Mesh::Bind() {
     if (!GraphicsDevice::HasGL()) return false;
-    if (dirty_ || !vao_) Upload();
+    if (dirty_ || !vao_ || !GraphicsDevice::Owns(generation_)) Upload();
     glBindVertexArray(vao_);
     return true;
 }

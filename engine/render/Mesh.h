@@ -78,6 +78,7 @@ private:
     void Upload();
     std::string name_;
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+    uint32_t generation_ = 0;
     bool dirty_ = true;
 };
 

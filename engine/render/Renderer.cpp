@@ -165,9 +165,10 @@ struct Renderer::Keep {
     GLuint instances = 0;
     size_t instanceCapacity = 0;
     GLuint dummyShadow = 0;  // bound when no shadow map is drawn, so the sampler is complete
+    uint32_t generation = GraphicsDevice::Generation();
 
     ~Keep() {
-        if (!GraphicsDevice::HasGL()) return;
+        if (!GraphicsDevice::Owns(generation)) return;
         glDeleteProgram(lit);
         glDeleteProgram(shadow);
         if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -226,7 +227,8 @@ bool Renderer::EnsureGL() {
         }
         return false;
     }
-    if (gl_) return true;
+    if (gl_ && GraphicsDevice::Owns(gl_->generation)) return true;
+    if (gl_) targetDirty_ = true;  // made under another context: start over
     gl_ = std::make_unique<Keep>();
     Keep& k = *gl_;
     k.lit = Link(kVertexShader, kFragmentShader);

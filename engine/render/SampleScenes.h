@@ -2,7 +2,7 @@
 // Scene builders shared by tests, benchmarks and tools: a lit ground with a camera and the sun,
 // and a field of coloured cubes on it.
 //
-//   auto field = br::samples::BuildCubeField(scene, {.columns = 36, .rows = 84});
+//   auto field = br::samples::BuildCubeField(scene, {.columns = 30, .rows = 100});
 #include <memory>
 #include <vector>
 
@@ -26,12 +26,12 @@ struct StageInfo {
 
 // Camera (tag "MainCamera") looking down at the origin from behind and above, a sun from the
 // front left, and a ground plane of `groundSize` units.
-StageInfo BuildStage(Scene& scene, float groundSize = 80.0f, glm::vec3 cameraPosition = {0, 21, -29},
-                     glm::vec3 lookAt = {0, 0, 0.5f});
+StageInfo BuildStage(Scene& scene, float groundSize = 80.0f, glm::vec3 cameraPosition = {0, 22, -34},
+                     glm::vec3 lookAt = {0, 0, -1.5f});
 
 struct CubeFieldOptions {
-    int columns = 36;
-    int rows = 84;
+    int columns = 30;
+    int rows = 100;
     float spacing = 0.4f;  // centre to centre
     float cubeSize = 0.3f;
     int layers = 1;        // cubes stacked per cell

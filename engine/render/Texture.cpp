@@ -44,7 +44,7 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     : width_(width), height_(height), rgba_(std::move(rgba)) {}
 
 Texture::~Texture() {
-    if (id_ && GraphicsDevice::HasGL()) glDeleteTextures(1, &id_);
+    if (id_ && GraphicsDevice::Owns(generation_)) glDeleteTextures(1, &id_);
 }
 
 std::shared_ptr<Texture> Texture::Load(std::string_view nameOrPath) {
@@ -82,7 +82,9 @@ std::shared_ptr<Texture> Texture::White() {
 bool Texture::Bind(unsigned unit) {
     if (!GraphicsDevice::HasGL()) return false;
     glActiveTexture(GL_TEXTURE0 + unit);
+    if (id_ && !GraphicsDevice::Owns(generation_)) id_ = 0;  // another context's
     if (!id_) {
+        generation_ = GraphicsDevice::Generation();
         glGenTextures(1, &id_);
         glBindTexture(GL_TEXTURE_2D, id_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

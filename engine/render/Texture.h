@@ -38,6 +38,7 @@ private:
     std::vector<uint8_t> rgba_;
     std::string name_;
     unsigned id_ = 0;
+    uint32_t generation_ = 0;
 };
 
 // Image files, shared with tools and the UI: decoded to RGBA8, rows from the top.

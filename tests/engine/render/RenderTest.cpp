@@ -61,7 +61,7 @@ void ExpectHue(const glm::ivec3& got, const Color& want, const std::string& wher
 }
 
 TEST_F(HeadlessRender, CubeFieldLandsWhereTheCubesAreInFewDraws) {
-    samples::CubeFieldOptions opt;  // 36 x 84 = 3024 cubes
+    samples::CubeFieldOptions opt;  // 30 x 100 = 3000 cubes
     auto field = samples::BuildCubeField(scene(), opt);
     step();
     ASSERT_TRUE(Renderer::Get().SaveScreenshot((ScreenshotDir() / "cube_field.png").string()));
@@ -75,8 +75,8 @@ TEST_F(HeadlessRender, CubeFieldLandsWhereTheCubesAreInFewDraws) {
     // The top-face centres of cubes across the field, near and far, each in its palette colour.
     const auto palette = samples::CubePalette();
     int checked = 0;
-    for (int r : {1, 20, 41, 62, 82})
-        for (int c : {2, 10, 17, 26, 33}) {
+    for (int r : {1, 25, 50, 75, 98})
+        for (int c : {1, 8, 15, 22, 28}) {
             glm::vec3 top = field.CellPosition(c, r) + glm::vec3(0, opt.cubeSize * 0.5f, 0);
             glm::vec3 s = cam->WorldToScreenPoint(top);
             ASSERT_GT(s.z, 0.0f);
@@ -93,10 +93,10 @@ TEST_F(HeadlessRender, CubeFieldLandsWhereTheCubesAreInFewDraws) {
     EXPECT_NEAR(sky.y, 199, 2);
     EXPECT_NEAR(sky.z, 242, 2);
 
-    // Six cube colours and the ground: seven draws for 3025 renderers.
+    // Six cube colours and the ground: seven draws for 3001 renderers.
     const RenderStats& st = Renderer::Get().stats();
     EXPECT_EQ(st.drawCalls, 7);
-    EXPECT_EQ(st.instances, 36 * 84 + 1);
+    EXPECT_EQ(st.instances, 3000 + 1);
     EXPECT_EQ(st.shadowDrawCalls, 6);  // the ground casts none
 }
 

@@ -1,0 +1,175 @@
+// Frame time of the renderer on this machine's GL (headless, 540 x 960): cubes through
+// automatic instancing, one draw call per cube, the single indirect draw from a record buffer,
+// and a voxel object as one merged mesh against the same object as separate cubes.
+// Each iteration is one whole engine frame, finished on the GPU (glFinish).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SampleScenes.h"
+#include "engine/runtime/Engine.h"
+
+namespace br {
+namespace {
+
+bool Ready(benchmark::State& state) {
+    if (GraphicsDevice::InitHeadless()) return true;
+    state.SkipWithError(("no headless OpenGL: " + GraphicsDevice::LastError()).c_str());
+    return false;
+}
+
+// A square field of n cubes, the camera pulled back to see all of it.
+samples::CubeField Field(Scene& scene, int n) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    samples::CubeFieldOptions opt;
+    opt.columns = side;
+    opt.rows = (n + side - 1) / side;
+    auto f = samples::BuildCubeField(scene, opt);
+    // Trim to exactly n.
+    while (static_cast<int>(f.cubes.size()) > n) {
+        scene.DestroyImmediate(f.cubes.back());
+        f.cubes.pop_back();
+    }
+    const float extent = side * opt.spacing;
+    f.stage.camera->transform()->SetPosition({0, extent * 0.9f, -extent * 1.1f});
+    f.stage.camera->transform()->LookAt({0, 0, 0});
+    f.stage.camera->farClipPlane = extent * 4;
+    f.stage.light->shadowDistance = extent * 1.5f;
+    return f;
+}
+
+void Frames(benchmark::State& state) {
+    Engine& engine = Engine::Get();
+    engine.RunFrame(1.0f / 60.0f);  // uploads and first-use work out of the timing
+    glFinish();
+    for (auto _ : state) {
+        engine.RunFrame(1.0f / 60.0f);
+        glFinish();
+    }
+    const RenderStats& s = Renderer::Get().stats();
+    state.counters["draws"] = s.drawCalls;
+    state.counters["shadowDraws"] = s.shadowDrawCalls;
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+    Engine::Reset();
+}
+
+void Setup() {
+    Engine::Reset();
+    Log::SetQuiet(true);
+    Engine::Get().NewEmptyScene("Bench");
+    Renderer::Get().SetOffscreenTarget(540, 960);
+}
+
+void BM_CubesAutoInstanced(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Field(*Engine::Get().ActiveScene(), static_cast<int>(state.range(0)));
+    Frames(state);
+}
+BENCHMARK(BM_CubesAutoInstanced)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CubesOneDrawEach(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Field(*Engine::Get().ActiveScene(), static_cast<int>(state.range(0)));
+    Renderer::Get().autoInstancing = false;
+    Frames(state);
+}
+BENCHMARK(BM_CubesOneDrawEach)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The batch renderer's path: records made once, one indirect draw a frame, no per-cube objects.
+void BM_CubesIndirectRecords(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    auto f = Field(scene, static_cast<int>(state.range(0)));
+    std::vector<InstanceRecord> recs;
+    for (GameObject* go : f.cubes) {
+        InstanceRecord r;
+        r.matrix = go->transform()->localToWorldMatrix();
+        r.matrixInverse = glm::inverse(r.matrix);
+        r.color = go->GetComponent<MeshRenderer>()->sharedMaterial()->color().ToVec4();
+        recs.push_back(r);
+        go->GetComponent<MeshRenderer>()->SetEnabled(false);
+    }
+    auto buffer = std::make_shared<GpuBuffer>(GpuBuffer::Kind::Structured, static_cast<int>(recs.size()), 144);
+    buffer->SetData(recs);
+    auto mat = std::make_shared<Material>("Batch");
+    mat->SetBuffer("_PerInstanceItemData", buffer);
+    auto cube = Mesh::Cube();
+    auto args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
+    args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(cube->indices.size()), static_cast<uint32_t>(recs.size()), 0, 0, 0});
+    struct Drawer : Component {
+        std::shared_ptr<Mesh> mesh;
+        std::shared_ptr<Material> mat;
+        std::shared_ptr<GpuBuffer> args;
+        void LateUpdate() override { Renderer::Get().DrawMeshInstancedIndirect(mesh, 0, mat, args); }
+    };
+    auto* d = scene.CreateGameObject("Drawer")->AddComponent<Drawer>();
+    d->mesh = cube;
+    d->mat = mat;
+    d->args = args;
+    Frames(state);
+}
+BENCHMARK(BM_CubesIndirectRecords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A solid 25 x 10 x 20 block of 5000 cubes, in two colours.
+std::vector<VoxelCell> Block() {
+    std::vector<VoxelCell> cells;
+    for (int x = 0; x < 25; ++x)
+        for (int y = 0; y < 10; ++y)
+            for (int z = 0; z < 20; ++z)
+                cells.push_back({{x - 12, y, z - 10}, (x + z) % 2 ? Color{1, 0.5f, 0.1f} : Color{0.2f, 0.5f, 1}});
+    return cells;
+}
+
+void VoxelStage(Scene& scene) {
+    auto stage = samples::BuildStage(scene, 80.0f, {0, 6, -8});
+    stage.camera->transform()->LookAt({0, 1, 0});
+}
+
+void BM_VoxelMergedMesh(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    VoxelStage(scene);
+    GameObject* go = scene.CreateGameObject("Voxels");
+    go->transform()->SetLocalScale(glm::vec3(0.15f));
+    go->AddComponent<MeshFilter>()->mesh = VoxelMeshBuilder::Build(Block());
+    go->AddComponent<MeshRenderer>()->materials = {Material::Default()};
+    Frames(state);
+}
+BENCHMARK(BM_VoxelMergedMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_VoxelAsCubes(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    VoxelStage(scene);
+    GameObject* root = scene.CreateGameObject("Voxels");
+    root->transform()->SetLocalScale(glm::vec3(0.15f));
+    std::vector<std::shared_ptr<Material>> mats = {std::make_shared<Material>("A"), std::make_shared<Material>("B")};
+    mats[0]->SetColor({0.2f, 0.5f, 1});
+    mats[1]->SetColor({1, 0.5f, 0.1f});
+    for (const VoxelCell& c : Block()) {
+        GameObject* go = scene.CreateGameObject("Cube", root->transform());
+        go->transform()->SetLocalPosition(glm::vec3(c.cell));
+        go->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+        go->AddComponent<MeshRenderer>()->materials = {mats[(c.cell.x + 12 + c.cell.z + 10) % 2]};
+    }
+    Frames(state);
+}
+BENCHMARK(BM_VoxelAsCubes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace br
+
+BENCHMARK_MAIN();
