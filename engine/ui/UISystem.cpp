@@ -47,6 +47,9 @@ void UISystem::OnPhase(FramePhase phase) {
     } else if (phase == FramePhase::RenderUI) {
         LayoutPass(true);
         if (!canvases_.empty()) Render();
+    } else if (phase == FramePhase::EndOfFrame) {
+        // Objects destroyed now must not linger in the list.
+        draws_.clear();
     }
 }
 

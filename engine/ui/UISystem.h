@@ -53,7 +53,8 @@ public:
     void Layout();
     const std::vector<UIDrawItem>& drawList() const { return draws_; }
 
-    // Top-most pointer target at a screen point (pixels, origin bottom left), from the last layout.
+    // Top-most pointer target at a screen point (pixels, origin bottom left), from the last layout
+    // of this frame (the list is dropped at the end of each frame).
     Graphic* Raycast(glm::vec2 screen) const;
     // The control that a press on this graphic goes to: the nearest Selectable at or above it.
     static Selectable* HandlerOf(Graphic* g);
