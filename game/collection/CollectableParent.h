@@ -1,0 +1,68 @@
+#pragma once
+// A collectable level object: the root of a voxel object template. It holds the merged mesh
+// that draws the intact object, the movable merged mesh that takes over while the object is
+// pushed, and the cube group of Collectable cubes. Level loading colours it (SetColor) and greys
+// it out in grey mode (SetMaterial); the play code (push, open, take, break) builds on the same
+// fields.
+//
+//   parent->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
+//   parent->SetMaterial(ballLevel);  // grey while the ball is below `level`
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Component.h"
+#include "game/collection/Collectable.h"
+#include "game/core/Types.h"
+
+class SoundManager;
+
+// A material pair recorded by SetColor: the template's material and the one that replaced it.
+class SwapMaterial {
+public:
+    SwapMaterial() = default;
+    SwapMaterial(std::shared_ptr<br::Material> _beforeMaterial, std::shared_ptr<br::Material> _afterMaterial)
+        : beforeMaterial(std::move(_beforeMaterial)), afterMaterial(std::move(_afterMaterial)) {}
+    std::shared_ptr<br::Material> beforeMaterial;
+    std::shared_ptr<br::Material> afterMaterial;
+};
+
+class CollectableParent : public br::Component {
+public:
+    using MaterialList = std::vector<std::shared_ptr<br::Material>>;
+
+    float activateTime = 0.0f;
+    br::Ref<br::GameObject> totalMeshTransform;           // the merged mesh (intact object)
+    br::Ref<br::GameObject> nonStaticTotalMeshTransform;  // the movable merged mesh, may be empty
+    br::Ref<br::GameObject> cubesParent;                  // the cube group
+    std::shared_ptr<br::Material> greyMaterial;
+    MaterialList originalMaterials;
+    std::vector<br::Ref<Collectable>> collectables;
+    int startCount = 0;
+    bool isDestroyed = false;
+    int level = 1;
+    br::Ref<SoundManager> soundManager;
+    std::vector<SwapMaterial> swapMaterialList;
+    br::Ref<br::Rigidbody> rigidbody;
+    float lastTimeForce = 0.0f;
+
+    // The intact state: cubes on "Collectable" without shadows, merged mesh shown, cube group off.
+    void Start() override;
+
+    // Colours the cubes from the level file's materials: each template material, in the order
+    // the list meets it, is paired with the next list entry (see the README for the pairing).
+    void SetColor(const MaterialList& materialList);
+    // Grey mode: grey merged meshes while the ball is below `level`, the colours otherwise.
+    void SetMaterial(int ballLevel);
+    // true: per-cube renderers on, merged mesh off; false: the reverse.
+    void EnableMeshRenderer(bool enabled);
+
+    // The colour a material's name stands for: the first of blue, red, purple, orange, yellow,
+    // green found in it (any letter case); BLACK when none is.
+    static ColorType GetColorTypeByMaterialName(std::string_view materialName);
+
+    br::MeshRenderer* totalMeshRenderer() const;
+    br::MeshRenderer* nonStaticMeshRenderer() const;
+};
