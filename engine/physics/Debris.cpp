@@ -17,7 +17,7 @@ struct DebrisContact {
 };
 
 namespace {
-constexpr int kMaxContacts = 16;
+constexpr int kMaxContacts = 24;
 constexpr float kSlop = 0.002f;
 constexpr int kStillSteps = 10;
 constexpr float kSleepSpeed = 0.06f;
@@ -87,6 +87,8 @@ struct CornerTriangles : btTriangleCallback {
 }  // namespace
 
 void PhysicsInternals::RemoveDebris(int32_t slot) {
+    // Whatever sleeps on it must notice it is gone.
+    if (wakeAround.size() < 256) wakeAround.emplace_back(debris[slot].pos, 3.0f * glm::length(debris[slot].half) + 0.05f);
     const int32_t last = static_cast<int32_t>(debris.size()) - 1;
     if (slot != last) {
         debris[slot] = std::move(debris[last]);
@@ -213,29 +215,81 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
     cubes.QueryAabb(lo, hi, [&](int32_t id) {
         const CubeIndex::Entry& e = cubes.entry(id);
         if (!Layers::Collide(layer, e.layer)) return;
-        const glm::quat inv = glm::inverse(cubes.rotation(e));
-        const glm::quat& rot = cubes.rotation(e);
-        const glm::vec3& h = cubes.halfExtents(e);
-        const glm::vec3 hint = inv * (d.pos - e.center);
-        for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
-            float s;
-            glm::vec3 nl;
-            if (BoxPoint(inv * (corners[k] - e.center), h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
-        }
-        // And the resting cube's corners against this one: a cube landing across an edge.
-        const glm::quat dinv = glm::inverse(d.rot);
-        const glm::vec3 back = dinv * (e.center - d.pos);
-        for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
-            const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
-            const glm::vec3 p = e.center + rot * (h * sgn);
-            float s;
-            glm::vec3 nl;
-            if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.rot * nl), s};
-        }
+        BoxAgainstBox(d, corners, e.center, cubes.rotation(e), cubes.halfExtents(e), spec, out, n);
     });
+    // Other loose cubes, held still for this cube's solve.
+    if (!debrisHeads.empty()) {
+        const glm::ivec3 c = glm::ivec3(glm::floor(d.pos * debrisInvCell));
+        const int32_t self = d.rb->slot_;
+        for (int x = -1; x <= 1; ++x)
+            for (int y = -1; y <= 1; ++y)
+                for (int z = -1; z <= 1; ++z) {
+                    for (int32_t j = debrisHeads[DebrisCellHash(c + glm::ivec3(x, y, z))]; j >= 0; j = debrisNext[j]) {
+                        if (j == self || n >= kMaxContacts) continue;
+                        const Debris& o = debris[j];
+                        const float r = reach + glm::length(o.half) + spec;
+                        if (glm::dot(o.pos - d.pos, o.pos - d.pos) > r * r) continue;
+                        if (!Layers::Collide(layer, o.rb->gameObject()->layer())) continue;
+                        BoxAgainstBox(d, corners, o.pos, o.rot, o.half, spec, out, n);
+                    }
+                }
+    }
+}
+
+size_t PhysicsInternals::DebrisCellHash(const glm::ivec3& c) const {
+    const uint64_t h = (uint64_t(uint32_t(c.x)) * 73856093u) ^ (uint64_t(uint32_t(c.y)) * 19349663u) ^
+                       (uint64_t(uint32_t(c.z)) * 83492791u);
+    return static_cast<size_t>(h) & (debrisHeads.size() - 1);
+}
+
+void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center,
+                                     const glm::quat& rot, const glm::vec3& h, float spec, DebrisContact* out, int& n) {
+    const glm::quat inv = glm::inverse(rot);
+    const glm::vec3 hint = inv * (d.pos - center);
+    for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+        float s;
+        glm::vec3 nl;
+        if (BoxPoint(inv * (corners[k] - center), h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
+    }
+    // And the other box's corners against this one: a cube landing across an edge.
+    const glm::quat dinv = glm::inverse(d.rot);
+    const glm::vec3 back = dinv * (center - d.pos);
+    for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+        const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+        const glm::vec3 p = center + rot * (h * sgn);
+        float s;
+        glm::vec3 nl;
+        if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.rot * nl), s};
+    }
 }
 
 void PhysicsInternals::StepDebris(float dt) {
+    // A hash grid of every loose cube, built afresh each step, for cube-on-cube contacts.
+    debrisHeads.clear();
+    if (debris.size() > 1) {
+        float reach = 0.0f;
+        for (const Debris& d : debris) reach = std::max(reach, glm::length(d.half));
+        debrisInvCell = 1.0f / std::max(2.0f * reach + 0.05f, 1e-3f);
+        size_t size = 64;
+        while (size < debris.size() * 2) size *= 2;
+        debrisHeads.assign(size, -1);
+        debrisNext.resize(debris.size());
+        for (size_t i = 0; i < debris.size(); ++i) {
+            const size_t h = DebrisCellHash(glm::ivec3(glm::floor(debris[i].pos * debrisInvCell)));
+            debrisNext[i] = debrisHeads[h];
+            debrisHeads[h] = static_cast<int32_t>(i);
+        }
+    }
+    // Cubes that lost what they rested on wake up.
+    if (!wakeAround.empty()) {
+        for (Debris& d : debris)
+            for (const glm::vec4& w : wakeAround)
+                if (glm::dot(d.pos - glm::vec3(w), d.pos - glm::vec3(w)) < w.w * w.w) {
+                    d.asleep = false;
+                    d.still = 0;
+                }
+        wakeAround.clear();
+    }
     DebrisContact contacts[kMaxContacts];
     float jn[kMaxContacts];
     glm::vec3 jt[kMaxContacts];

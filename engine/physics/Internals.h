@@ -191,6 +191,12 @@ struct PhysicsInternals {
     void Step(float dt);
     void StepDebris(float dt);
     void DebrisContacts(Debris& d, float dt, struct DebrisContact* out, int& n);
+    void BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center, const glm::quat& rot,
+                       const glm::vec3& half, float spec, struct DebrisContact* out, int& n);
+    size_t DebrisCellHash(const glm::ivec3& cell) const;
+    std::vector<int32_t> debrisHeads, debrisNext;
+    float debrisInvCell = 1.0f;
+    std::vector<glm::vec4> wakeAround;  // centre and radius
     void CheckJoints(float dt);
     void CollectPairs();
     void Deliver(const PendingEvent& e);
