@@ -24,7 +24,7 @@ bool ParseNumber(const std::string& s, T& out) {
 std::string Usage() {
     return "usage: blockroll [options]\n"
            "  --headless          run without a window, at a fixed frame time\n"
-           "  --frames N          stop after N frames (headless default: 600)\n"
+           "  --frames N          stop after N frames (headless default: 600; windowed: until closed)\n"
            "  --fixed-dt S        seconds per frame in headless runs (default 0.016667)\n"
            "  --seed N            seed for all randomness (default 12345)\n"
            "  --data-dir DIR      keep stored settings and analytics in DIR\n"
@@ -32,6 +32,10 @@ std::string Usage() {
            "  --scene NAME        start in scene NAME instead of the boot scene\n"
            "  --events            print game and analytics events as JSON lines\n"
            "  --script FILE       play scripted input: timed actions, keys, taps and clicks\n"
+           "  --window WxH        window size in pixels (default 540x960, portrait)\n"
+           "  --fullscreen        fill the screen\n"
+           "  --screenshot FILE   write a PNG of the screen ...\n"
+           "  --at-frame N        ... after frame N (default: after the last frame)\n"
            "  --help              show this text\n";
 }
 
@@ -80,6 +84,25 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--window") {
+            if (!value(v)) return std::nullopt;
+            const size_t x = v.find('x');
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.width) ||
+                !ParseNumber(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 8192 ||
+                o.height > 8192) {
+                error = "--window takes WIDTHxHEIGHT in pixels, e.g. 540x960, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--at-frame") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.atFrame) || o.atFrame < 0) {
+                error = "--at-frame takes a frame number, not '" + v + "'";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

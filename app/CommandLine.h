@@ -17,6 +17,10 @@ struct Options {
     bool events = false;
     std::string scene;         // first scene; default: the first in build order
     std::string script;        // scripted input for headless runs
+    int width = 540, height = 960;
+    bool fullscreen = false;
+    std::string screenshot;    // PNG to write
+    int64_t atFrame = -1;      // ... after this frame (-1: after the last)
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.

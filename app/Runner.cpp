@@ -9,8 +9,8 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 #include "engine/input/Script.h"
+#include "engine/platform/App.h"
 #include "engine/resources/Resources.h"
 #include "engine/runtime/Engine.h"
 #include "engine/services/Analytics.h"
@@ -24,6 +24,24 @@ void PrintLine(const nlohmann::json& j) {
     std::cout << j.dump() << '\n';
     std::cout.flush();
 }
+
+bool LoadScript(const std::string& file, br::ScriptPlayer& player) {
+    std::ifstream in(file);
+    if (!in) {
+        br::Log::Error("cannot read script ", file);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto steps = br::ParseScript(text.str(), file, error);
+    if (!steps) {
+        br::Log::Error(error);
+        return false;
+    }
+    player.Load(std::move(*steps));
+    return true;
+}
 }  // namespace
 
 int Run(const Options& o) {
@@ -34,7 +52,7 @@ int Run(const Options& o) {
     Settings::OpenDefault();
     Analytics::SetSink(std::make_unique<JsonLinesSink>(Paths::DataDir() / "analytics.jsonl"));
     if (o.events) {
-        // stdout carries the events alone; log lines stay on stderr.
+        // stdout carries the events alone; log lines go to stderr.
         Analytics::SetObserver([](const AnalyticsEvent& e) {
             nlohmann::json line = {{"event", e.name}, {"frame", e.frame}};
             if (!e.args.empty()) line["args"] = e.args;
@@ -42,51 +60,43 @@ int Run(const Options& o) {
         });
         GameEvents::SetObserver([](const nlohmann::json& e) { PrintLine(e); });
     }
-
-    if (!o.headless) Log::Info("no window backend in this build: running headless");
+    auto finish = [&](int code) {
+        Engine::Reset();
+        Settings::Close();
+        Analytics::SetObserver(nullptr);
+        GameEvents::SetObserver(nullptr);
+        Analytics::SetSink(nullptr);
+        return code;
+    };
 
     Engine& engine = Engine::Get();
     engine.SetBuildOrder(kBuildOrder);
-    if (!o.script.empty()) {
-        std::ifstream in(o.script);
-        if (!in) {
-            Log::Error("cannot read script ", o.script);
-            Settings::Close();
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        auto steps = ParseScript(text.str(), o.script, error);
-        if (!steps) {
-            Log::Error(error);
-            Settings::Close();
-            return 2;
-        }
-        engine.GetModule<ScriptPlayer>().Load(std::move(*steps));
-    }
+    if (!o.script.empty() && !LoadScript(o.script, engine.GetModule<ScriptPlayer>())) return finish(2);
+
+    AppConfig config;
+    config.headless = o.headless;
+    config.fullscreen = o.fullscreen;
+    config.width = o.width;
+    config.height = o.height;
+    config.fixedDt = o.fixedDt;
+    config.screenshotPath = o.screenshot;
+    config.screenshotFrame = o.atFrame;
+    App window;
+    if (!window.Open(config)) return finish(2);
+
     const std::string first = o.scene.empty() ? kBuildOrder.front() : o.scene;
     if (!engine.LoadScene(first)) {
         Log::Error("cannot start: the scene '", first, "' did not load");
-        Settings::Close();
-        return 1;
+        window.Close();
+        return finish(1);
     }
 
-    const int frames = o.frames >= 0 ? o.frames : 600;
-    for (int i = 0; i < frames && !engine.QuitRequested(); ++i) {
-        Input::BeginFrame();
-        engine.RunFrame(o.fixedDt);
-    }
-
-    engine.NotifyQuit();
-    const int64_t ran = Time::frameCount;
-    Engine::Reset();
-    Settings::Close();
+    // Headless runs stop after a fixed number of frames; a window runs until it is closed.
+    const int64_t frames = o.frames >= 0 ? o.frames : (window.windowed() ? -1 : 600);
+    const int64_t ran = window.Run(frames);
+    window.Close();
     if (o.events) PrintLine({{"frames", ran}});
-    Analytics::SetObserver(nullptr);
-    GameEvents::SetObserver(nullptr);
-    Analytics::SetSink(nullptr);
-    return 0;
+    return finish(0);
 }
 
 }  // namespace app

@@ -3,6 +3,14 @@
 #include "app/CommandLine.h"
 #include "app/Runner.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build checks our leaks, not the GL driver's or the window system's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n"
+           "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11.so\nleak:libasound.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
