@@ -10,7 +10,11 @@
 
 BR_REGISTER_COMPONENT(LivesManager) {
     t.Field("timeToRegainLife", &LivesManager::timeToRegainLife)
-        .Field("countdownDisplay", &LivesManager::countdownDisplay);
+        .Field("reamingTimeText", &LivesManager::reamingTimeText)
+        .Field("reamingTimeText_2", &LivesManager::reamingTimeText_2)
+        .Field("livesImages", &LivesManager::livesImages)
+        .Field("activeLiveSprite", &LivesManager::activeLiveSprite)
+        .Field("deactiveLiveSprite", &LivesManager::deactiveLiveSprite);
 }
 
 LivesManager::CatchUp LivesManager::ApplyCatchUp(int lives, float elapsed, float missing, float T) {
@@ -86,15 +90,24 @@ void LivesManager::PlayerFailed() {
 }
 
 void LivesManager::UpdateLivesUI() {
-    if (showLives) showLives(playerLives);
+    for (size_t i = 0; i < livesImages.size(); ++i)
+        if (livesImages[i])
+            livesImages[i]->SetSprite(static_cast<int>(i) < playerLives ? activeLiveSprite : deactiveLiveSprite);
 }
 
 void LivesManager::ShowTime(float seconds) {
-    if (showCountdown) showCountdown(FormatTime(seconds));
+    const std::string text = FormatTime(seconds);
+    if (reamingTimeText) reamingTimeText->SetText(text);
+    if (reamingTimeText_2 && reamingTimeText_2->gameObject()->activeInHierarchy()) reamingTimeText_2->SetText(text);
+}
+
+void LivesManager::SetDisplayActive(bool active) {
+    if (!reamingTimeText) return;
+    if (br::Transform* parent = reamingTimeText->transform()->parent()) parent->gameObject()->SetActive(active);
 }
 
 br::Routine LivesManager::RegainRoutine() {
-    if (countdownDisplay) countdownDisplay->SetActive(true);
+    SetDisplayActive(true);
     if (remainingTimeForNextLife > 0 && playerLives < kMaxLives) {
         while (remainingTimeForNextLife > 0) {
             remainingTimeForNextLife -= br::Time::deltaTime;
@@ -116,5 +129,5 @@ br::Routine LivesManager::RegainRoutine() {
         }
     }
     remainingTimeForNextLife = timeToRegainLife;
-    if (countdownDisplay) countdownDisplay->SetActive(false);
+    SetDisplayActive(false);
 }

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/core/WallClock.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/Text.h"
 #include "game/core/Singleton.h"
 
 class LivesManager : public Singleton<LivesManager> {
@@ -15,14 +18,13 @@ public:
     int32_t playerLives = 5;
     float timeToRegainLife = 300.0f;  // scene-set
     float remainingTimeForNextLife = 0.0f;
-    br::Ref<br::GameObject> countdownDisplay;  // scene-set: shown while lives refill
+    br::Ref<br::Text> reamingTimeText;    // scene-set: the countdown; its parent is the display shown while refilling
+    br::Ref<br::Text> reamingTimeText_2;  // scene-set: a second countdown, written while its object is active
+    std::vector<br::Ref<br::Image>> livesImages;  // scene-set: one icon per life
+    br::SpritePtr activeLiveSprite, deactiveLiveSprite;
     bool isEnablePanel = false;
     br::WallClock::TimePoint lastActiveTime{};
     bool hasLastActiveTime = false;
-
-    // Where the countdown text goes and how the life icons are redrawn (the HUD sets these).
-    std::function<void(const std::string&)> showCountdown;
-    std::function<void(int lives)> showLives;
 
     void Awake() override;
     void OnApplicationQuit() override;  // saves; replaces the default quit handler
@@ -43,4 +45,5 @@ public:
 private:
     br::Routine RegainRoutine();
     void ShowTime(float seconds);
+    void SetDisplayActive(bool active);
 };

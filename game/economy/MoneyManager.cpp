@@ -5,7 +5,7 @@
 #include "engine/storage/Settings.h"
 
 BR_REGISTER_COMPONENT(MoneyManager) {
-    t.Field("currentMoney", &MoneyManager::currentMoney);
+    t.Field("currentMoney", &MoneyManager::currentMoney).Field("currentMoneyText", &MoneyManager::currentMoneyText);
 }
 
 int32_t MoneyManager::CurrentMoney() {
@@ -26,5 +26,5 @@ void MoneyManager::Start() {
 }
 
 void MoneyManager::Show() {
-    if (showText) showText(std::to_string(currentMoney));
+    if (currentMoneyText) currentMoneyText->SetText(std::to_string(currentMoney));
 }

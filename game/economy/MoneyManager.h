@@ -2,10 +2,12 @@
 // The money balance, kept under "Money" in the stored settings.
 #include <functional>
 
+#include "engine/ui/Text.h"
 #include "game/core/Singleton.h"
 
 class MoneyManager : public Singleton<MoneyManager> {
 public:
+    br::Ref<br::Text> currentMoneyText;  // scene-set: shows the balance
     int32_t currentMoney = 0;  // scene-set: the starting balance written when "Money" is missing
 
     void Start() override;
@@ -16,9 +18,6 @@ public:
     bool IsValid(int32_t cost) { return CurrentMoney() >= cost; }
     void Purchase(int32_t cost) { SetCurrentMoney(CurrentMoney() - cost); }
     void AddMoney(int32_t addValue) { SetCurrentMoney(CurrentMoney() + addValue); }
-
-    // Where the balance is shown (the HUD's money label sets this).
-    std::function<void(const std::string&)> showText;
 
 private:
     void Show();

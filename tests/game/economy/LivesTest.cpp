@@ -64,8 +64,8 @@ TEST_F(LivesTest, ClosedTimeTurnsIntoLivesOnCreation) {
                             std::to_string(WallClock::ToBinary(now - std::chrono::seconds(c.closedSecondsAgo))));
         std::string err;
         auto tpl = Template::Parse(R"({"name": "Root", "children": [
-            {"name": "Countdown", "id": "cd"},
-            {"name": "Lives", "components": [{"type": "LivesManager", "timeToRegainLife": 300, "countdownDisplay": "@cd"}]}]})",
+            {"name": "Countdown", "children": [{"name": "Time", "id": "cd", "components": [{"type": "Text"}]}]},
+            {"name": "Lives", "components": [{"type": "LivesManager", "timeToRegainLife": 300, "reamingTimeText": "@cd"}]}]})",
                                    "lives.json", err);
         ASSERT_TRUE(tpl) << err;
         GameObject* root = Instantiate(*tpl, scene());
