@@ -24,7 +24,7 @@ public:
     LightShadows shadows = LightShadows::Soft;
     float shadowStrength = 0.6f;  // 0: no darkening, 1: only ambient light in shadow
     float shadowDistance = 40.0f; // the shadow map covers this much around what the camera sees
-    int shadowResolution = 2048;
+    int shadowResolution = 1024;
     float shadowBias = 0.002f;
 
     // The active light: the first enabled one.

@@ -74,13 +74,14 @@ float Visibility() {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     if (uShadowTaps == 1) return texture(uShadowMap, p);
-    // 4 x 4 bilinear comparison taps: a soft penumbra about two texels wide.
+    // Four bilinear comparison taps (each already a 2 x 2 filter) a texel apart: a soft
+    // penumbra about three texels wide for the price of four lookups.
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float sum = 0.0;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            sum += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 1.5) * texel, p.z));
-    return sum / 16.0;
+    float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * texel, p.z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * texel, p.z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * texel, p.z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * texel, p.z));
+    return sum * 0.25;
 }
 
 void main() {
@@ -617,7 +618,7 @@ void Renderer::RenderScene() {
     if (light && light->shadows != LightShadows::None && light->shadowStrength > 0 && !cameras.empty()) {
         ShadowPass(*light, main);
         shadowsOn_ = true;
-        shadowTaps_ = light->shadows == LightShadows::Soft ? 16 : 1;
+        shadowTaps_ = light->shadows == LightShadows::Soft ? 4 : 1;
     }
     if (cameras.empty()) {
         BindTarget();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,8 +24,11 @@
 
 extern char** environ;
 
-// The session bus library keeps one buffer for the life of the process once SDL has touched it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The session bus library keeps one buffer for the life of the process once SDL has touched it;
+// Mesa's GLX side keeps a few small records per display it has seen.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libgallium\n";
+}
 
 namespace br {
 namespace {
@@ -149,6 +153,10 @@ SDL_Event MouseButton(Uint32 type, int x, int y) {
 TEST_F(AppTest, WindowRunsFramesTakesInputAndQuitsOnClose) {
     VirtualDisplay display;
     if (!display.ok()) GTEST_SKIP() << "no X display and no Xvfb";
+    // Keep Mesa's GLX library loaded to the end of the process (it is unloaded with the X
+    // connection otherwise), so what it keeps is reported by name and suppressed above.
+    dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     App app;
     AppConfig cfg;  // 540 x 960 portrait
     ASSERT_TRUE(app.Open(cfg));
