@@ -15,6 +15,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
+#include "engine/ui/RectTransform.h"
 
 namespace app {
 namespace {
@@ -72,6 +73,14 @@ int Run(const Options& o) {
     Engine& engine = Engine::Get();
     engine.SetBuildOrder(kBuildOrder);
     if (!o.script.empty() && !LoadScript(o.script, engine.GetModule<ScriptPlayer>())) return finish(2);
+    // "click NAME" in a script taps the middle of that control, as a finger would.
+    ScriptActions::SetLocator([](const std::string& name) -> std::optional<glm::vec2> {
+        Scene* scene = Engine::Get().ActiveScene();
+        GameObject* go = scene ? scene->Find(name) : nullptr;
+        RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+        if (!rt) return std::nullopt;
+        return rt->screenRect().center();
+    });
 
     AppConfig config;
     config.headless = o.headless;

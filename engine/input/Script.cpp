@@ -11,9 +11,9 @@ std::map<std::string, ScriptActions::Action>& Actions() {
     static std::map<std::string, ScriptActions::Action> a;
     return a;
 }
-std::function<bool(const std::string&)>& ClickHandler() {
-    static std::function<bool(const std::string&)> h;
-    return h;
+ScriptActions::Locator& TheLocator() {
+    static ScriptActions::Locator l;
+    return l;
 }
 std::string Trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t\r");
@@ -31,11 +31,9 @@ bool ScriptActions::Run(const std::string& name, const std::string& argument) {
     it->second(argument);
     return true;
 }
-void ScriptActions::SetClickHandler(std::function<bool(const std::string&)> handler) {
-    ClickHandler() = std::move(handler);
-}
-bool ScriptActions::Click(const std::string& objectName) {
-    return ClickHandler() ? ClickHandler()(objectName) : false;
+void ScriptActions::SetLocator(Locator locator) { TheLocator() = std::move(locator); }
+std::optional<glm::vec2> ScriptActions::Locate(const std::string& objectName) {
+    return TheLocator() ? TheLocator()(objectName) : std::nullopt;
 }
 
 std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, const std::string& source,
@@ -115,7 +113,14 @@ void ScriptPlayer::Execute(const ScriptStep& s) {
         }
         if (!ScriptActions::Run(name, arg)) Log::Error("script line ", s.line, ": no action '", s.argument, "'");
     } else if (s.verb == "click") {
-        if (!ScriptActions::Click(s.argument)) Log::Error("script line ", s.line, ": no control '", s.argument, "' to click");
+        auto at = ScriptActions::Locate(s.argument);
+        if (!at) {
+            Log::Error("script line ", s.line, ": no control '", s.argument, "' on screen to click");
+            return;
+        }
+        Input::PointerDown(*at);
+        glm::vec2 p = *at;
+        releases_.push_back([p] { Input::PointerUp(p); });
     } else if (s.verb == "key") {
         Input::KeyDown(s.key);
         Key k = s.key;

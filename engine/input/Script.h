@@ -28,8 +28,10 @@ public:
     static void Register(const std::string& name, Action action);
     static bool Run(const std::string& name, const std::string& argument = {});
     static bool Has(const std::string& name);
-    static void SetClickHandler(std::function<bool(const std::string& objectName)> handler);
-    static bool Click(const std::string& objectName);
+    // Where on screen a control is (the UI tells), so "click NAME" taps it like a finger would.
+    using Locator = std::function<std::optional<glm::vec2>(const std::string& objectName)>;
+    static void SetLocator(Locator locator);
+    static std::optional<glm::vec2> Locate(const std::string& objectName);
 };
 
 struct ScriptStep {
