@@ -1,0 +1,173 @@
+#include "game/levels/Level.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Template.h"
+#include "engine/storage/Settings.h"
+#include "game/collection/CollectableParent.h"
+#include "game/levels/MaterialHelper.h"
+
+BR_REGISTER_COMPONENT(Level) {
+    t.Field("themeIndex", &Level::themeIndex);
+    t.Field("levelData", &Level::levelData);
+    t.Field("levelType", &Level::levelType);
+    t.Field("targetItems", &Level::targetItems);
+    t.Field("levelTime", &Level::levelTime);
+    t.Field("resourcesPaths", &Level::resourcesPaths);
+}
+
+namespace {
+// Reads the item file with the size cap applied before the file is read whole.
+std::optional<SerializableWrapper> ReadItemFile(const std::string& name, std::string& error) {
+    if (name.empty()) {
+        error = "the level has no item file";
+        return std::nullopt;
+    }
+    auto path = br::Resources::Locate(name);
+    if (!path) {
+        error = "level item file '" + name + "' not found";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*path, ec);
+    if (ec || size > LevelFiles::kMaxFileBytes) {
+        error = path->string() + ": " + (ec ? ec.message() : std::to_string(size) + " bytes, more than the limit of " +
+                                                                std::to_string(LevelFiles::kMaxFileBytes));
+        return std::nullopt;
+    }
+    auto text = br::Resources::LoadText(name);
+    if (!text) {
+        error = path->string() + ": cannot be read";
+        return std::nullopt;
+    }
+    return LevelFiles::ReadLevelItems(*text, path->string(), error);
+}
+
+// Files leave out rotations as all zeros; a zero or broken quaternion places the item unrotated.
+glm::quat Placeable(const glm::quat& q) {
+    const float len2 = glm::dot(q, q);
+    if (!std::isfinite(len2) || len2 < 1e-12f) return glm::quat(1, 0, 0, 0);
+    return q / std::sqrt(len2);
+}
+}  // namespace
+
+std::string Level::CleanItemName(std::string_view s) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '(') {
+            size_t j = i + 1;
+            while (j < s.size() && digit(s[j])) ++j;
+            if (j > i + 1 && j < s.size() && s[j] == ')') {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    while (!out.empty() && (out.back() == ' ' || (out.back() >= '\t' && out.back() <= '\r'))) out.pop_back();
+    return out;
+}
+
+std::shared_ptr<const br::Template> Level::GetItem(const std::string& objectName) {
+    const std::string name = CleanItemName(objectName);
+    auto shown = [&] { return name.size() > 200 ? name.substr(0, 200) + "..." : name; };
+    if (auto it = lookups_.find(name); it != lookups_.end()) {
+        if (!it->second) br::Log::Warning("Obje Bulunamadi! ", shown());
+        return it->second;
+    }
+    std::shared_ptr<const br::Template> found;
+    // A name from the file is checked before it is joined to any folder: "/x" or "../x" would
+    // otherwise escape the resources.
+    if (const std::string why = br::Resources::CheckName(name); !why.empty()) {
+        br::Log::Error("item name refused (", why, "): '", shown(), "'");
+    } else {
+        for (size_t k = 0; k < resourcesPaths.size() && !found; ++k) {
+            const std::string path = k == 0 ? resourcesPaths[0] + "Theme" + std::to_string(themeIndex) + "/" + name
+                                            : resourcesPaths[k] + name;
+            std::string error;
+            found = br::Resources::LoadTemplate(path, &error);
+            if (!found && !error.starts_with("no such resource")) br::Log::Error("item template ", path, ": ", error);
+        }
+    }
+    if (!found) br::Log::Warning("Obje Bulunamadi! ", shown());
+    lookups_.emplace(name, found);
+    return found;
+}
+
+void Level::Start() {
+    materialHelper = MaterialHelper::Instance();
+    StartRoutine(Load());
+    // The ball's growth controller raises the size levels; it calls LevelUp when it is in play.
+}
+
+br::Routine Level::Load() {
+    std::string error;
+    auto file = ReadItemFile(levelData, error);
+    if (!file) {
+        loadError_ = error;
+        br::Log::Error("level not built: ", error);
+        OnLoadFailed.Invoke(loadError_);
+        co_return;
+    }
+    levelItemAndTransforms = std::move(file->items);
+    const size_t n = levelItemAndTransforms.size();
+    int batch = 0;
+    for (size_t i = 0; i < n; ++i) {
+        PlaceItem(levelItemAndTransforms[i]);
+        OnProgress.Invoke(static_cast<float>(static_cast<double>(i) / static_cast<double>(n)));
+        if (batch >= kBatch) {
+            batch = 0;
+            co_await br::NextFrame{};
+        }
+        ++batch;
+    }
+    loaded_ = true;
+    OnLevelLoad.Invoke();
+    LevelUp(1.0f, false);
+}
+
+void Level::PlaceItem(const LevelItemAndTransform& item) {
+    auto tpl = GetItem(item.levelItemName);
+    if (!tpl) return;  // logged; the level goes on without it
+    br::InstantiateOptions options;
+    options.parent = transform();
+    options.worldPositionStays = true;
+    options.position = item.position;
+    options.rotation = Placeable(item.rotation);
+    br::GameObject* go = br::Instantiate(*tpl, *scene(), options);
+    if (!go) return;
+    items.emplace_back(go);
+
+    std::vector<CollectableParent*> parents;
+    if (auto* own = go->GetComponent<CollectableParent>()) parents.push_back(own);
+    else parents = go->GetComponentsInChildren<CollectableParent>();
+    for (CollectableParent* p : parents) {
+        totalCollectableParents.emplace_back(p);
+        if (materialHelper) p->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
+    }
+    go->SetActive(false);
+}
+
+void Level::OpenItems() {
+    for (auto& item : items)
+        if (item) item->SetActive(true);
+}
+
+void Level::CloseItems() {
+    for (auto& item : items)
+        if (item) item->SetActive(false);
+}
+
+void Level::LevelUp(float level, bool /*isNatural*/) {
+    if (br::Settings::GetInt("GreyMode", 0) == 0) return;
+    if (!(level > -1e6f && level < 1e6f)) return;  // size levels run 1 to 10; never convert garbage
+    const int ballLevel = static_cast<int>(level);
+    for (auto& p : totalCollectableParents)
+        if (p) p->SetMaterial(ballLevel);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A level: the component on a level template. Before its first frame it reads its item file,
+// looks up every item's object template in the resource folders, places the items under itself
+// in batches (52 in the first frame, 51 in every later one), colours their collectable objects
+// from the file's material names and hides them; progress after every item, OnLevelLoad at the
+// end. It also holds the level's targets and time, shows and hides its items for the level
+// pop-up, and greys out objects in grey mode.
+//
+//   level->OnLevelLoad.Subscribe(this, [this] { LevelLoad(); });
+//   level->OpenItems();   // when the level pop-up opens
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Reflection.h"
+#include "game/core/Types.h"
+#include "game/levels/LevelData.h"
+
+class CollectableParent;
+class MaterialHelper;
+namespace br {
+class Template;
+}
+
+class Level : public br::Component {
+public:
+    int32_t themeIndex = 0;
+    std::string levelData;  // resource name of the level item file
+    LevelType levelType = LevelType::NORMAL;
+    std::vector<TargetItem> targetItems;
+    float levelTime = 0.0f;
+    std::vector<br::Ref<br::GameObject>> items;  // placed roots, in placing order
+    std::vector<LevelItemAndTransform> levelItemAndTransforms;
+    br::Ref<MaterialHelper> materialHelper;
+    br::Event<> OnLevelLoad;
+    br::Event<float> OnProgress;
+    // Raised instead of OnLevelLoad when the item file cannot be read: the reason, naming the file.
+    br::Event<const std::string&> OnLoadFailed;
+    std::vector<br::Ref<CollectableParent>> totalCollectableParents;
+    std::vector<std::string> resourcesPaths = {"Items/Base/",   "Items/Base/MiniItems/",  "Items/Theme_1/",
+                                               "Items/Platforms/", "Items/CustomElements/", "Items/BasePatterns/"};
+
+    // Frames yielded between batches: one after the 52nd item, then after every 51 more.
+    static constexpr int kBatch = 51;
+
+    void Start() override;
+
+    void OpenItems();
+    void CloseItems();
+
+    // The template for an item name (copy counter removed), searched in resourcesPaths order with
+    // the theme folder first; null (and one log line) when none is found or the name is refused.
+    std::shared_ptr<const br::Template> GetItem(const std::string& objectName);
+    // "X (3)", "X(12)" and "X" all give "X": every "(digits)" goes, then trailing white space.
+    static std::string CleanItemName(std::string_view objectName);
+
+    // Grey mode: on every size level of the ball, and once after loading with level 1.
+    void LevelUp(float level, bool isNatural);
+
+    bool isLoaded() const { return loaded_; }
+    const std::string& loadError() const { return loadError_; }
+
+private:
+    br::Routine Load();
+    void PlaceItem(const LevelItemAndTransform& item);
+
+    bool loaded_ = false;
+    std::string loadError_;
+    // Lookups are repeated for every copy of a template; the folders do not change while loading.
+    std::unordered_map<std::string, std::shared_ptr<const br::Template>> lookups_;
+};
