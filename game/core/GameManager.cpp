@@ -14,10 +14,8 @@ BR_REGISTER_COMPONENT(GameManager) {
 }
 
 namespace {
-// Particle effects plug in here once the renderer has them.
 void ReserveTweens() { br::Tween::SetCapacity(4000, 1000); }
 void KillAllTweens() { br::Tween::KillAll(); }
-void PlayConfetti(br::GameObject*) {}
 
 br::Routine DelayedRun(float delay, std::function<void()> action) {
     co_await br::Seconds{delay};
@@ -82,7 +80,7 @@ void GameManager::Success() {
         if (UIManager* ui = UIManager::Instance()) ui->Success();
     });
     for (auto& c : confetti)
-        if (c) PlayConfetti(c.Get());
+        if (c) c->Play();
     SetStatus(GameStatus::SUCCESS);
     OnGameSuccess.Invoke();
     br::Analytics::LevelCompleted();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/core/Singleton.h"
 #include "game/core/Types.h"
 
@@ -19,7 +20,7 @@ public:
     br::Event<> OnGameStart;
     br::Event<> OnGameSuccess;
     br::Event<> OnGameFail;
-    std::vector<br::Ref<br::GameObject>> confetti;  // objects whose particle effects play on success
+    std::vector<br::Ref<br::ParticleSystem>> confetti;  // played on success, in list order
     int32_t levelIndex = 0;
     SoundManager* soundManager = nullptr;
 
