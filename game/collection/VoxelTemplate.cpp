@@ -103,15 +103,16 @@ std::optional<VoxelObject> Parse(std::string_view text, const std::string& sourc
     if (text.size() > kMaxFileBytes)
         return fail("/", "file of " + std::to_string(text.size()) + " bytes is over the limit of " +
                              std::to_string(kMaxFileBytes));
-    if (text.find('\0') != std::string_view::npos) {
-        const size_t at = text.find('\0');
-        return fail(LineColumn(text, at), "NUL byte in the file");
+    if (const size_t at = text.find('\0'); at != std::string_view::npos) {
+        error = source + ":" + LineColumn(text, at) + ": NUL byte in the file";
+        return std::nullopt;
     }
     CheckSax sax;
     sax.text = text;
     if (!json::sax_parse(text, &sax)) {
         if (sax.tooDeep) return fail("/", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
-        return fail(LineColumn(text, sax.errorAt > 0 ? sax.errorAt - 1 : 0), "not valid JSON (" + sax.errorWhat + ")");
+        error = source + ":" + LineColumn(text, sax.errorAt > 0 ? sax.errorAt - 1 : 0) + ": not valid JSON (" + sax.errorWhat + ")";
+        return std::nullopt;
     }
     const json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return fail("/", "expected an object");

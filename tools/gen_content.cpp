@@ -1,0 +1,1426 @@
+// Generates the game's content under assets/Resources/: the material library, the voxel objects
+// of the three themes (and the shared ones), the ground platforms and borders, and the levels
+// (level templates, their item files and the level list). Everything is made from code here and
+// from a fixed seed, so running it again gives the same files byte for byte.
+//
+//   build/gen_content assets/Resources          # writes the files, prints a summary per level
+//
+// The voxel object files use the compact run format read by the game's voxel loader: one line
+// per run of equal cubes along +x. Object sizes follow the ball: a level-1 object is a few dozen
+// cubes (about 0.5 units across, the ball being 0.75), a level-9 one some ten thousand.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr float kCubeSize = 0.15f;
+
+// ---- materials ---------------------------------------------------------------------------
+// Every name carries its colour word (the game reads the cube's colour from it); black has no
+// word of its own and is what a name without one means.
+struct MaterialDef {
+    const char* name;
+    const char* hex;
+};
+const MaterialDef kLibrary[] = {
+    {"Black_Coal", "#2E2F36"},   {"Black_Slate", "#4B505C"},  {"Black_Steel", "#7A808C"},  {"Black_Tyre", "#1E1E22"},
+    {"Blue_Sky", "#5AAEEB"},     {"Blue_Ocean", "#2F6FC4"},   {"Blue_Navy", "#26386F"},    {"Blue_Ice", "#CFE8F7"},
+    {"Green_Leaf", "#4CAF50"},   {"Green_Lime", "#A2D13E"},   {"Green_Forest", "#2C7A34"}, {"Green_Mint", "#92E3BA"},
+    {"Orange_Bright", "#FF8C1A"},{"Orange_Pumpkin", "#E8661C"},{"Orange_Wood", "#9A5B2E"}, {"Orange_Sand", "#E3B47C"},
+    {"Purple_Grape", "#7B3FA0"}, {"Purple_Violet", "#A060DA"},{"Purple_Lilac", "#CDA8EA"}, {"Purple_Plum", "#58296C"},
+    {"Red_Cherry", "#E53935"},   {"Red_Brick", "#B5452F"},    {"Red_Rose", "#F493B6"},     {"Red_Dark", "#8E1C1C"},
+    {"Yellow_Lemon", "#FFE23A"}, {"Yellow_Gold", "#F2B705"},  {"Yellow_Cream", "#FBF3D7"}, {"Yellow_Banana", "#F7D14C"},
+};
+// Not part of the library: grey mode, and the ground and borders (which are never collected).
+const MaterialDef kOtherMaterials[] = {
+    {"Grey", "#A3A3A8"},
+    {"Ground_Paving", "#C9CCD1"}, {"Ground_PavingEdge", "#9EA3AB"},
+    {"Ground_Meadow", "#86C96A"}, {"Ground_MeadowEdge", "#6A9F4E"},
+    {"Ground_Floor", "#DDBB8E"},  {"Ground_FloorEdge", "#B18F66"},
+    {"Border_Wall", "#F1F1F4"},
+};
+
+// ---- voxel models --------------------------------------------------------------------------
+
+struct Model {
+    std::string name;
+    std::string folder;  // resource folder, ending in '/'
+    std::vector<std::string> materials;
+    std::map<std::array<int, 3>, int> cells;  // ordered: the file is the same on every run
+    int level = 0;                            // 0: from the cube count
+
+    int M(const std::string& material) {
+        for (size_t i = 0; i < materials.size(); ++i)
+            if (materials[i] == material) return static_cast<int>(i);
+        materials.push_back(material);
+        return static_cast<int>(materials.size()) - 1;
+    }
+    void Set(int x, int y, int z, const std::string& m) { cells[{x, y, z}] = M(m); }
+    void Clear(int x, int y, int z) { cells.erase({x, y, z}); }
+    bool Has(int x, int y, int z) const { return cells.count({x, y, z}) > 0; }
+    // Re-paints a cube that is already there.
+    void Paint(int x, int y, int z, const std::string& m) {
+        auto it = cells.find({x, y, z});
+        if (it != cells.end()) it->second = M(m);
+    }
+    void Box(int x0, int y0, int z0, int x1, int y1, int z1, const std::string& m) {
+        for (int y = y0; y <= y1; ++y)
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) Set(x, y, z, m);
+    }
+    void PaintBox(int x0, int y0, int z0, int x1, int y1, int z1, const std::string& m) {
+        for (int y = y0; y <= y1; ++y)
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) Paint(x, y, z, m);
+    }
+    void ClearBox(int x0, int y0, int z0, int x1, int y1, int z1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) Clear(x, y, z);
+    }
+    // Ellipsoid around a centre that may fall between cells.
+    void Ellipsoid(float cx, float cy, float cz, float rx, float ry, float rz, const std::string& m) {
+        for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y)
+            for (int z = static_cast<int>(std::floor(cz - rz)); z <= static_cast<int>(std::ceil(cz + rz)); ++z)
+                for (int x = static_cast<int>(std::floor(cx - rx)); x <= static_cast<int>(std::ceil(cx + rx)); ++x) {
+                    const float dx = (x - cx) / rx, dy = (y - cy) / ry, dz = (z - cz) / rz;
+                    if (dx * dx + dy * dy + dz * dz <= 1.0f) Set(x, y, z, m);
+                }
+    }
+    void Sphere(float cx, float cy, float cz, float r, const std::string& m) { Ellipsoid(cx, cy, cz, r, r, r, m); }
+    // Upright cylinder (axis y) whose radius goes from r0 at y0 to r1 at y1: cylinders, cones, cups.
+    void Column(float cx, float cz, float r0, float r1, int y0, int y1, const std::string& m) {
+        for (int y = y0; y <= y1; ++y) {
+            const float t = y1 == y0 ? 0.0f : static_cast<float>(y - y0) / static_cast<float>(y1 - y0);
+            const float r = r0 + (r1 - r0) * t;
+            for (int z = static_cast<int>(std::floor(cz - r)); z <= static_cast<int>(std::ceil(cz + r)); ++z)
+                for (int x = static_cast<int>(std::floor(cx - r)); x <= static_cast<int>(std::ceil(cx + r)); ++x)
+                    if ((x - cx) * (x - cx) + (z - cz) * (z - cz) <= r * r) Set(x, y, z, m);
+        }
+    }
+    // Cylinder along x (wheels, logs).
+    void CylX(int x0, int x1, float cy, float cz, float r, const std::string& m) {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = static_cast<int>(std::floor(cy - r)); y <= static_cast<int>(std::ceil(cy + r)); ++y)
+                for (int z = static_cast<int>(std::floor(cz - r)); z <= static_cast<int>(std::ceil(cz + r)); ++z)
+                    if ((y - cy) * (y - cy) + (z - cz) * (z - cz) <= r * r) Set(x, y, z, m);
+    }
+    void CylZ(int z0, int z1, float cx, float cy, float r, const std::string& m) {
+        for (int z = z0; z <= z1; ++z)
+            for (int y = static_cast<int>(std::floor(cy - r)); y <= static_cast<int>(std::ceil(cy + r)); ++y)
+                for (int x = static_cast<int>(std::floor(cx - r)); x <= static_cast<int>(std::ceil(cx + r)); ++x)
+                    if ((y - cy) * (y - cy) + (x - cx) * (x - cx) <= r * r) Set(x, y, z, m);
+    }
+    // A gable roof over [x0, x1] × [z0, z1] starting at height y, ridge along z.
+    void Roof(int x0, int x1, int z0, int z1, int y, const std::string& m, int overhang = 1) {
+        int a = x0 - overhang, b = x1 + overhang;
+        for (int yy = y; a <= b; ++yy, ++a, --b) Box(a, yy, z0 - overhang, b, yy, z1 + overhang, m);
+    }
+    // Paints the outer shell of a box region only where cubes show (windows, stripes).
+    int Count() const { return static_cast<int>(cells.size()); }
+    // Lowest y of the cubes (objects stand on y = 0 after loading anyway).
+    void Footprint(int& minX, int& maxX, int& minZ, int& maxZ) const {
+        minX = minZ = INT32_MAX;
+        maxX = maxZ = INT32_MIN;
+        for (auto& [c, m] : cells) {
+            minX = std::min(minX, c[0]), maxX = std::max(maxX, c[0]);
+            minZ = std::min(minZ, c[2]), maxZ = std::max(maxZ, c[2]);
+        }
+    }
+};
+
+// The size level an object asks of the ball, from its cube count: the ball at that level holds
+// about as many cubes as the object and is about as wide.
+int LevelForCount(int n) {
+    const int limits[] = {60, 200, 550, 1500, 3000, 4500, 6500, 9500, 16000};
+    for (int i = 0; i < 9; ++i)
+        if (n <= limits[i]) return i + 1;
+    return 10;
+}
+
+// ---- tiny things (shared by every theme) ----------------------------------------------------
+
+Model Apple(const std::string& body, const std::string& name) {
+    Model m{name, "Items/Base/MiniItems/"};
+    m.Sphere(0, 2, 0, 2.05f, body);
+    m.Paint(0, 4, 0, body);
+    m.Set(0, 4, 0, "Orange_Wood");
+    m.Set(0, 5, 0, "Orange_Wood");
+    m.Set(1, 4, 0, "Green_Leaf");
+    m.Set(2, 5, 0, "Green_Leaf");
+    return m;
+}
+Model Orange() {
+    Model m{"Orange", "Items/Base/MiniItems/"};
+    m.Sphere(0, 2, 0, 2.0f, "Orange_Bright");
+    m.Set(0, 4, 0, "Green_Forest");
+    m.Set(1, 4, 0, "Green_Leaf");
+    return m;
+}
+Model Lemon() {
+    Model m{"Lemon", "Items/Base/MiniItems/"};
+    m.Ellipsoid(0, 1.5f, 0, 2.6f, 1.6f, 1.6f, "Yellow_Lemon");
+    m.Set(3, 1, 0, "Yellow_Gold");
+    m.Set(-3, 1, 0, "Yellow_Gold");
+    return m;
+}
+Model Grapes() {
+    Model m{"Grapes", "Items/Base/MiniItems/"};
+    const float spots[][3] = {{0, 1, 0}, {-1.5f, 2.5f, 0}, {1.5f, 2.5f, 0}, {0, 2.5f, 1.4f}, {0, 2.5f, -1.4f},
+                              {-1, 4, -1}, {1, 4, 1}, {1, 4, -1}, {-1, 4, 1}};
+    for (auto& s : spots) m.Sphere(s[0], s[1], s[2], 1.0f, "Purple_Grape");
+    for (auto& s : spots) m.Paint(static_cast<int>(s[0]), static_cast<int>(s[1]) + 1, static_cast<int>(s[2]), "Purple_Violet");
+    m.Set(0, 6, 0, "Orange_Wood");
+    m.Set(1, 6, 0, "Green_Leaf");
+    m.Set(1, 6, 1, "Green_Leaf");
+    return m;
+}
+Model TrafficCone() {
+    Model m{"TrafficCone", "Items/Base/MiniItems/"};
+    m.Box(-2, 0, -2, 2, 0, 2, "Black_Coal");
+    m.Column(0, 0, 1.8f, 0.5f, 1, 7, "Orange_Bright");
+    for (int z = -2; z <= 2; ++z)
+        for (int x = -2; x <= 2; ++x) m.Paint(x, 4, z, "Yellow_Cream");
+    return m;
+}
+Model SodaCan(const std::string& color, const std::string& name) {
+    Model m{name, "Items/Base/MiniItems/"};
+    m.Column(0.5f, 0.5f, 1.6f, 1.6f, 0, 4, color);
+    m.Column(0.5f, 0.5f, 1.3f, 1.3f, 5, 5, "Black_Steel");
+    m.Column(0.5f, 0.5f, 1.6f, 1.6f, 2, 2, "Yellow_Cream");
+    return m;
+}
+Model Donut() {
+    Model m{"Donut", "Items/Base/MiniItems/"};
+    for (int y = 0; y <= 2; ++y)
+        for (int z = -4; z <= 4; ++z)
+            for (int x = -4; x <= 4; ++x) {
+                const float d = std::sqrt(static_cast<float>(x * x + z * z)) - 2.6f;
+                if (d * d + (y - 1.0f) * (y - 1.0f) <= 1.6f) m.Set(x, y, z, y == 2 ? "Red_Rose" : "Orange_Sand");
+            }
+    m.Paint(2, 2, 1, "Yellow_Lemon");
+    m.Paint(-2, 2, -1, "Blue_Sky");
+    m.Paint(1, 2, -3, "Green_Mint");
+    m.Paint(-3, 2, 1, "Yellow_Lemon");
+    return m;
+}
+Model Cupcake() {
+    Model m{"Cupcake", "Items/Base/MiniItems/"};
+    m.Column(0, 0, 1.4f, 1.9f, 0, 2, "Red_Rose");
+    m.Ellipsoid(0, 3, 0, 2.2f, 1.5f, 2.2f, "Yellow_Cream");
+    m.Set(0, 5, 0, "Red_Cherry");
+    return m;
+}
+Model GiftBox(const std::string& paper, const std::string& ribbon, const std::string& name) {
+    Model m{name, "Items/Base/MiniItems/"};
+    m.Box(-2, 0, -2, 1, 3, 1, paper);
+    m.PaintBox(-2, 0, -1, 1, 3, 0, ribbon);
+    m.PaintBox(-1, 0, -2, 0, 3, 1, ribbon);
+    m.Set(-1, 4, -1, ribbon);
+    m.Set(0, 4, 0, ribbon);
+    return m;
+}
+Model Mushroom() {
+    Model m{"Mushroom", "Items/Base/MiniItems/"};
+    m.Column(0, 0, 0.9f, 0.9f, 0, 2, "Yellow_Cream");
+    for (int y = 3; y <= 5; ++y) {
+        const float r = 2.8f - (y - 3) * 0.9f;
+        m.Column(0, 0, r, r, y, y, "Red_Cherry");
+    }
+    m.Paint(2, 3, 0, "Yellow_Cream");
+    m.Paint(-1, 4, 1, "Yellow_Cream");
+    m.Paint(0, 3, -2, "Yellow_Cream");
+    return m;
+}
+Model Mug(const std::string& color, const std::string& name) {
+    Model m{name, "Items/Base/MiniItems/"};
+    m.Column(0, 0, 1.8f, 1.8f, 0, 4, color);
+    m.Column(0, 0, 0.9f, 0.9f, 4, 4, "Orange_Wood");  // coffee inside
+    m.Set(2, 1, 0, color);
+    m.Set(3, 1, 0, color);
+    m.Set(3, 2, 0, color);
+    m.Set(3, 3, 0, color);
+    m.Set(2, 3, 0, color);
+    return m;
+}
+
+// ---- town (theme 1) ----------------------------------------------------------------------------
+
+Model Hydrant() {
+    Model m{"Hydrant", "Items/Base/Theme1/"};
+    m.Column(0, 0, 1.9f, 1.9f, 0, 0, "Red_Dark");
+    m.Column(0, 0, 1.4f, 1.4f, 1, 5, "Red_Cherry");
+    m.Ellipsoid(0, 6, 0, 1.5f, 1.2f, 1.5f, "Red_Cherry");
+    m.Set(0, 7, 0, "Yellow_Gold");
+    m.Box(-3, 3, 0, -2, 3, 0, "Yellow_Gold");
+    m.Box(2, 3, 0, 3, 3, 0, "Yellow_Gold");
+    return m;
+}
+Model Mailbox() {
+    Model m{"Mailbox", "Items/Base/Theme1/"};
+    m.Box(0, 0, 0, 0, 4, 0, "Black_Slate");
+    m.Box(-1, 5, -2, 1, 6, 3, "Blue_Ocean");
+    m.Box(0, 7, -2, 0, 7, 3, "Blue_Ocean");
+    m.Box(2, 6, 2, 2, 8, 2, "Red_Cherry");  // the flag
+    return m;
+}
+Model TrashBin() {
+    Model m{"TrashBin", "Items/Base/Theme1/"};
+    m.Column(0, 0, 1.6f, 2.1f, 0, 5, "Green_Forest");
+    m.Column(0, 0, 2.3f, 2.3f, 6, 6, "Green_Leaf");
+    m.Box(0, 7, -1, 0, 7, 1, "Black_Steel");
+    for (int y = 1; y <= 5; y += 2) m.Paint(2, y, 0, "Green_Leaf");
+    return m;
+}
+Model Bench() {
+    Model m{"Bench", "Items/Base/Theme1/"};
+    for (int x : {-4, 4}) {
+        m.Box(x, 0, -1, x, 2, -1, "Black_Coal");
+        m.Box(x, 0, 1, x, 5, 1, "Black_Coal");
+    }
+    m.Box(-5, 3, -1, 5, 3, 1, "Orange_Wood");
+    m.Box(-5, 5, 1, 5, 6, 1, "Orange_Wood");
+    return m;
+}
+Model StreetLamp() {
+    Model m{"StreetLamp", "Items/Base/Theme1/"};
+    m.Box(-1, 0, -1, 1, 1, 1, "Black_Slate");
+    m.Box(0, 2, 0, 0, 15, 0, "Black_Coal");
+    m.Box(0, 15, 1, 0, 15, 3, "Black_Coal");
+    m.Box(-1, 14, 2, 1, 14, 4, "Yellow_Lemon");
+    m.Box(-1, 15, 4, 1, 15, 4, "Black_Coal");
+    return m;
+}
+// A car along z, nose at +z. Width 7, length `len`.
+Model Car(const std::string& paint, const std::string& name, int len, int cabinHeight, bool taxi) {
+    Model m{name, "Items/Base/Theme1/"};
+    const int hx = 3, z0 = 0, z1 = len - 1;
+    m.Box(-hx, 1, z0, hx, 3, z1, paint);
+    const int c0 = len / 4, c1 = len - len / 3;
+    m.Box(-hx + 1, 4, c0, hx - 1, 3 + cabinHeight, c1, paint);
+    // Windows all round the cabin.
+    m.PaintBox(-hx + 1, 4, c0, hx - 1, 3 + cabinHeight - 1, c0, "Blue_Ice");
+    m.PaintBox(-hx + 1, 4, c1, hx - 1, 3 + cabinHeight - 1, c1, "Blue_Ice");
+    m.PaintBox(-hx + 1, 4, c0 + 1, -hx + 1, 3 + cabinHeight - 1, c1 - 1, "Blue_Ice");
+    m.PaintBox(hx - 1, 4, c0 + 1, hx - 1, 3 + cabinHeight - 1, c1 - 1, "Blue_Ice");
+    // Lights and bumpers.
+    m.Paint(-hx, 2, z1, "Yellow_Lemon");
+    m.Paint(hx, 2, z1, "Yellow_Lemon");
+    m.Paint(-hx, 2, z0, "Red_Dark");
+    m.Paint(hx, 2, z0, "Red_Dark");
+    m.PaintBox(-hx + 1, 1, z1, hx - 1, 1, z1, "Black_Steel");
+    m.PaintBox(-hx + 1, 1, z0, hx - 1, 1, z0, "Black_Steel");
+    for (int wz : {2, len - 3}) {
+        m.CylX(-hx - 1, -hx, 1.0f, static_cast<float>(wz), 1.5f, "Black_Tyre");
+        m.CylX(hx, hx + 1, 1.0f, static_cast<float>(wz), 1.5f, "Black_Tyre");
+        m.Paint(-hx - 1, 1, wz, "Black_Steel");
+        m.Paint(hx + 1, 1, wz, "Black_Steel");
+    }
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    if (taxi) {
+        m.Box(-1, 4 + cabinHeight, (c0 + c1) / 2 - 1, 1, 4 + cabinHeight, (c0 + c1) / 2, "Black_Coal");
+        for (int z = z0; z <= z1; z += 2) {
+            m.Paint(-hx, 2, z, "Black_Coal");
+            m.Paint(hx, 2, z, "Black_Coal");
+        }
+    }
+    return m;
+}
+Model Bus() {
+    Model m{"Bus", "Items/Base/Theme1/"};
+    const int hx = 5, len = 40;
+    m.Box(-hx, 1, 0, hx, 11, len - 1, "Yellow_Gold");
+    m.PaintBox(-hx, 1, 0, hx, 2, len - 1, "Black_Coal");
+    for (int z = 3; z < len - 6; z += 5) {
+        m.PaintBox(-hx, 7, z, -hx, 9, z + 3, "Blue_Ice");
+        m.PaintBox(hx, 7, z, hx, 9, z + 3, "Blue_Ice");
+    }
+    m.PaintBox(-hx + 1, 6, len - 1, hx - 1, 10, len - 1, "Blue_Ice");
+    m.PaintBox(-hx + 1, 7, 0, hx - 1, 9, 0, "Blue_Ice");
+    m.Paint(-hx + 1, 3, len - 1, "Yellow_Lemon");
+    m.Paint(hx - 1, 3, len - 1, "Yellow_Lemon");
+    m.PaintBox(-hx, 5, 0, hx, 5, len - 1, "Red_Cherry");
+    for (int wz : {6, len - 8}) {
+        m.CylX(-hx - 1, -hx, 1.5f, static_cast<float>(wz), 2.4f, "Black_Tyre");
+        m.CylX(hx, hx + 1, 1.5f, static_cast<float>(wz), 2.4f, "Black_Tyre");
+    }
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    return m;
+}
+Model Truck(const std::string& cab, const std::string& box, const std::string& name) {
+    Model m{name, "Items/Base/Theme1/"};
+    const int hx = 5;
+    // Cab at the front (+z), a tall box behind.
+    m.Box(-hx, 2, 34, hx, 11, 43, cab);
+    m.PaintBox(-hx + 1, 7, 43, hx - 1, 10, 43, "Blue_Ice");
+    m.PaintBox(-hx, 7, 36, -hx, 10, 41, "Blue_Ice");
+    m.PaintBox(hx, 7, 36, hx, 10, 41, "Blue_Ice");
+    m.Paint(-hx + 1, 3, 43, "Yellow_Lemon");
+    m.Paint(hx - 1, 3, 43, "Yellow_Lemon");
+    m.PaintBox(-hx + 1, 2, 43, hx - 1, 2, 43, "Black_Steel");
+    m.Box(-hx, 2, 0, hx, 15, 32, box);
+    m.PaintBox(-hx, 2, 0, hx, 2, 32, "Black_Slate");
+    m.PaintBox(-hx, 13, 0, hx, 13, 32, cab);
+    m.Box(-hx + 1, 1, 0, hx - 1, 1, 43, "Black_Coal");
+    for (int wz : {4, 9, 27, 39}) {
+        m.CylX(-hx - 1, -hx, 1.8f, static_cast<float>(wz), 2.2f, "Black_Tyre");
+        m.CylX(hx, hx + 1, 1.8f, static_cast<float>(wz), 2.2f, "Black_Tyre");
+    }
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    return m;
+}
+// A house: walls, door, windows, a gable roof and a chimney.
+Model House(const std::string& name, const std::string& folder, int w, int d, int h, const std::string& wall,
+            const std::string& roof, const std::string& trim) {
+    Model m{name, folder};
+    const int x0 = -w / 2, x1 = x0 + w - 1, z0 = -d / 2, z1 = z0 + d - 1;
+    m.Box(x0 - 1, 0, z0 - 1, x1 + 1, 0, z1 + 1, "Black_Steel");  // plinth
+    m.Box(x0, 1, z0, x1, h, z1, wall);
+    m.PaintBox(x0, h, z0, x1, h, z1, trim);
+    // Door at the front (-z), windows on every side.
+    m.PaintBox(-1, 1, z0, 1, 5, z0, "Orange_Wood");
+    m.Paint(1, 3, z0, "Yellow_Gold");
+    auto window = [&](int xa, int xb, int ya, int yb, int za, int zb) {
+        m.PaintBox(xa, ya, za, xb, yb, zb, "Blue_Ice");
+        for (int x = xa; x <= xb; ++x)
+            for (int z = za; z <= zb; ++z) m.Paint(x, ya - 1, z, trim);
+    };
+    for (int floorY = 3; floorY + 3 < h; floorY += 6) {
+        for (int x = x0 + 2; x + 2 <= x1 - 1; x += 5) {
+            if (floorY == 3 && x <= 2 && x + 2 >= -2) continue;  // the door
+            window(x, x + 2, floorY, floorY + 2, z0, z0);
+            window(x, x + 2, floorY, floorY + 2, z1, z1);
+        }
+        for (int z = z0 + 2; z + 2 <= z1 - 1; z += 5) {
+            window(x0, x0, floorY, floorY + 2, z, z + 2);
+            window(x1, x1, floorY, floorY + 2, z, z + 2);
+        }
+    }
+    // Roof with its ridge along x this time: the gable faces front.
+    {
+        int za = z0 - 1, zb = z1 + 1;
+        for (int y = h + 1; za <= zb; ++y, ++za, --zb) {
+            m.Box(x0 - 1, y, za, x1 + 1, y, zb, roof);
+            m.PaintBox(x0, y, za + 1, x1, y, zb - 1, wall);  // the gable ends show the wall
+            m.PaintBox(x0 + 1, y, za + 1, x1 - 1, y, zb - 1, roof);
+        }
+    }
+    const int cx = x1 - 3;
+    int top = h + 1;
+    while (m.Has(cx, top, 0)) ++top;
+    m.Box(cx, h + 1, 0, cx + 1, top + 2, 1, "Red_Brick");
+    return m;
+}
+Model Tower() {
+    Model m{"Tower", "Items/Base/Theme1/"};
+    // Three setbacks, a glass grid on every face, an antenna.
+    struct Tier { int half, y0, y1; };
+    const Tier tiers[] = {{8, 0, 28}, {6, 29, 46}, {4, 47, 58}};
+    for (const auto& t : tiers) {
+        m.Box(-t.half, t.y0, -t.half, t.half - 1, t.y1, t.half - 1, "Black_Slate");
+        for (int y = t.y0 + 1; y < t.y1; ++y) {
+            if (y % 3 == 0) continue;
+            for (int i = -t.half + 1; i < t.half - 1; ++i) {
+                if ((i + 100) % 3 == 0) continue;
+                m.Paint(i, y, -t.half, "Blue_Sky");
+                m.Paint(i, y, t.half - 1, "Blue_Sky");
+                m.Paint(-t.half, y, i, "Blue_Sky");
+                m.Paint(t.half - 1, y, i, "Blue_Sky");
+            }
+        }
+        m.PaintBox(-t.half, t.y1, -t.half, t.half - 1, t.y1, t.half - 1, "Black_Steel");
+    }
+    m.Box(-1, 59, -1, 0, 62, 0, "Black_Steel");
+    m.Box(-1, 63, -1, -1, 68, -1, "Red_Cherry");
+    m.PaintBox(-2, 0, -8, 1, 4, -8, "Yellow_Gold");  // the lit entrance
+    return m;
+}
+Model PhoneBooth() {
+    Model m{"PhoneBooth", "Items/Base/Theme1/"};
+    m.Box(-3, 0, -3, 2, 15, 2, "Red_Cherry");
+    for (int y = 4; y <= 12; ++y)
+        for (int i = -2; i <= 1; ++i) {
+            if (y == 8) continue;
+            m.Paint(i, y, -3, "Blue_Ice");
+            m.Paint(i, y, 2, "Blue_Ice");
+            m.Paint(-3, y, i, "Blue_Ice");
+            m.Paint(2, y, i, "Blue_Ice");
+        }
+    m.PaintBox(-2, 14, -3, 1, 14, -3, "Yellow_Cream");
+    m.Box(-2, 16, -2, 1, 16, 1, "Red_Dark");
+    return m;
+}
+Model Fountain() {
+    Model m{"Fountain", "Items/Base/Theme1/"};
+    m.Column(0, 0, 9.0f, 9.0f, 0, 2, "Black_Steel");
+    m.Column(0, 0, 7.6f, 7.6f, 2, 2, "Blue_Sky");
+    m.Column(0, 0, 1.5f, 1.5f, 3, 8, "Black_Steel");
+    m.Column(0, 0, 4.0f, 4.0f, 9, 9, "Black_Steel");
+    m.Column(0, 0, 3.0f, 3.0f, 10, 10, "Blue_Sky");
+    m.Column(0, 0, 1.0f, 0.5f, 11, 14, "Blue_Ice");
+    return m;
+}
+
+// ---- shared nature (every theme) --------------------------------------------------------------
+
+Model RoundTree(const std::string& name, float r, int trunk, const std::string& leaf, const std::string& leaf2) {
+    Model m{name, "Items/Theme_1/"};
+    m.Box(-1, 0, -1, 0, trunk + static_cast<int>(r), 0, "Orange_Wood");
+    m.Sphere(-0.5f, trunk + r, -0.5f, r, leaf);
+    m.Sphere(-0.5f + r * 0.55f, trunk + r * 0.7f, -0.5f + r * 0.3f, r * 0.6f, leaf2);
+    m.Sphere(-0.5f - r * 0.5f, trunk + r * 0.9f, -0.5f - r * 0.35f, r * 0.55f, leaf2);
+    return m;
+}
+Model PineTree(const std::string& name, int tiers, float r) {
+    Model m{name, "Items/Theme_1/"};
+    m.Box(-1, 0, -1, 0, 4, 0, "Orange_Wood");
+    int y = 3;
+    for (int t = 0; t < tiers; ++t) {
+        const float rr = r * (1.0f - 0.22f * t);
+        const int h = static_cast<int>(rr * 1.2f) + 2;
+        m.Column(-0.5f, -0.5f, rr, 0.6f, y, y + h, t % 2 ? "Green_Leaf" : "Green_Forest");
+        y += h - 1;
+    }
+    m.Set(-1, y + 1, -1, "Yellow_Gold");
+    return m;
+}
+Model Bush(const std::string& name, const std::string& leaf, const std::string& flower) {
+    Model m{name, "Items/Theme_1/"};
+    m.Ellipsoid(0, 1.5f, 0, 3.2f, 2.2f, 2.6f, leaf);
+    m.Paint(2, 2, 1, flower);
+    m.Paint(-1, 3, 0, flower);
+    m.Paint(0, 2, -2, flower);
+    m.Paint(-2, 1, 1, flower);
+    return m;
+}
+Model Rock() {
+    Model m{"Rock", "Items/Theme_1/"};
+    m.Ellipsoid(0, 1, 0, 3.4f, 2.4f, 2.8f, "Black_Steel");
+    m.Ellipsoid(1.5f, 0.5f, 1, 2.0f, 1.6f, 2.0f, "Black_Slate");
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    return m;
+}
+
+// ---- farm (theme 2) ---------------------------------------------------------------------------
+
+Model Carrot() {
+    Model m{"Carrot", "Items/Base/Theme2/"};
+    // Lying on its side: a cone along z.
+    for (int z = 0; z <= 6; ++z) {
+        const float r = 1.5f - z * 0.2f;
+        for (int y = -2; y <= 2; ++y)
+            for (int x = -2; x <= 2; ++x)
+                if (x * x + y * y <= r * r) m.Set(x, y + 1, z, "Orange_Bright");
+    }
+    m.Set(0, 1, -1, "Green_Leaf");
+    m.Set(0, 2, -2, "Green_Leaf");
+    m.Set(1, 1, -2, "Green_Lime");
+    m.Set(-1, 2, -2, "Green_Lime");
+    return m;
+}
+Model Pumpkin() {
+    Model m{"Pumpkin", "Items/Base/Theme2/"};
+    m.Ellipsoid(0, 2.2f, 0, 3.4f, 2.4f, 3.4f, "Orange_Pumpkin");
+    for (int y = 0; y <= 5; ++y)
+        for (int i = -4; i <= 4; ++i) {
+            m.Paint(0, y, i, "Orange_Bright");
+            m.Paint(i, y, 0, "Orange_Bright");
+        }
+    m.Set(0, 5, 0, "Green_Forest");
+    m.Set(0, 6, 0, "Green_Forest");
+    return m;
+}
+Model Watermelon() {
+    Model m{"Watermelon", "Items/Base/Theme2/"};
+    m.Ellipsoid(0, 2.5f, 0, 4.6f, 2.8f, 2.8f, "Green_Forest");
+    for (int y = 0; y <= 6; ++y)
+        for (int z = -3; z <= 3; ++z)
+            for (int x = -5; x <= 5; x += 2) m.Paint(x, y, z, "Green_Lime");
+    return m;
+}
+Model HayBale() {
+    Model m{"HayBale", "Items/Base/Theme2/"};
+    m.CylX(-4, 4, 3, 0, 3.2f, "Yellow_Gold");
+    m.PaintBox(-2, 0, -4, -2, 7, 4, "Orange_Sand");
+    m.PaintBox(2, 0, -4, 2, 7, 4, "Orange_Sand");
+    m.PaintBox(-4, 1, -1, -4, 4, 1, "Yellow_Banana");
+    m.PaintBox(4, 1, -1, 4, 4, 1, "Yellow_Banana");
+    return m;
+}
+Model Fence() {
+    Model m{"Fence", "Items/Base/Theme2/"};
+    for (int x = -7; x <= 7; x += 7) m.Box(x, 0, 0, x, 6, 0, "Orange_Wood");
+    m.Box(-7, 2, 0, 7, 2, 0, "Yellow_Cream");
+    m.Box(-7, 5, 0, 7, 5, 0, "Yellow_Cream");
+    return m;
+}
+Model FlowerPot() {
+    Model m{"FlowerPot", "Items/Base/Theme2/"};
+    m.Column(0, 0, 1.3f, 2.1f, 0, 3, "Red_Brick");
+    m.Column(0, 0, 1.6f, 1.6f, 4, 4, "Orange_Wood");
+    const int stems[][3] = {{0, 0, 0}, {-1, 0, 1}, {1, 0, -1}};
+    const char* petals[] = {"Yellow_Lemon", "Purple_Violet", "Red_Rose"};
+    for (int i = 0; i < 3; ++i) {
+        const int h = 7 + i;
+        m.Box(stems[i][0], 5, stems[i][2], stems[i][0], h, stems[i][2], "Green_Leaf");
+        m.Set(stems[i][0] + 1, h + 1, stems[i][2], petals[i]);
+        m.Set(stems[i][0] - 1, h + 1, stems[i][2], petals[i]);
+        m.Set(stems[i][0], h + 1, stems[i][2] + 1, petals[i]);
+        m.Set(stems[i][0], h + 1, stems[i][2] - 1, petals[i]);
+        m.Set(stems[i][0], h + 1, stems[i][2], "Yellow_Gold");
+    }
+    return m;
+}
+Model Wheelbarrow() {
+    Model m{"Wheelbarrow", "Items/Base/Theme2/"};
+    m.Box(-3, 3, -4, 3, 5, 3, "Red_Cherry");
+    m.ClearBox(-2, 4, -3, 2, 5, 2);
+    m.Box(-2, 4, -3, 2, 4, 2, "Orange_Sand");  // a load of soil
+    m.CylX(-1, 0, 2, 5, 2.0f, "Black_Tyre");
+    m.Box(-3, 2, -9, -3, 3, -4, "Orange_Wood");
+    m.Box(3, 2, -9, 3, 3, -4, "Orange_Wood");
+    m.Box(-3, 0, -4, -3, 2, -4, "Black_Slate");
+    m.Box(3, 0, -4, 3, 2, -4, "Black_Slate");
+    return m;
+}
+Model Tractor() {
+    Model m{"Tractor", "Items/Base/Theme2/"};
+    m.Box(-4, 4, 0, 4, 9, 20, "Green_Leaf");      // body and bonnet
+    m.Box(-5, 4, 0, 5, 15, 9, "Green_Leaf");      // cabin
+    m.ClearBox(-4, 10, 1, 4, 14, 8);
+    m.Box(-5, 15, -1, 5, 15, 10, "Yellow_Gold");  // roof
+    for (int x : {-5, 5})
+        for (int z : {0, 9}) m.Box(x, 10, z, x, 14, z, "Yellow_Gold");
+    m.Box(-3, 10, 4, 3, 11, 6, "Black_Coal");     // seat
+    m.Box(0, 10, 14, 1, 15, 15, "Black_Coal");    // exhaust
+    m.PaintBox(-3, 6, 20, 3, 8, 20, "Black_Slate");
+    m.Paint(-4, 8, 20, "Yellow_Lemon");
+    m.Paint(4, 8, 20, "Yellow_Lemon");
+    m.CylX(-8, -5, 6, 4, 6.0f, "Black_Tyre");
+    m.CylX(5, 8, 6, 4, 6.0f, "Black_Tyre");
+    m.CylX(-7, -5, 3, 17, 3.0f, "Black_Tyre");
+    m.CylX(5, 7, 3, 17, 3.0f, "Black_Tyre");
+    m.CylX(-8, -8, 6, 4, 2.5f, "Yellow_Gold");
+    m.CylX(8, 8, 6, 4, 2.5f, "Yellow_Gold");
+    m.CylX(-7, -7, 3, 17, 1.2f, "Yellow_Gold");
+    m.CylX(7, 7, 3, 17, 1.2f, "Yellow_Gold");
+    return m;
+}
+Model Barn() {
+    Model m = House("Barn", "Items/Base/Theme2/", 26, 30, 14, "Red_Brick", "Black_Slate", "Yellow_Cream");
+    // Big white-framed doors at the front instead of the house door.
+    const int z0 = -15;
+    m.PaintBox(-5, 1, z0, 4, 11, z0, "Red_Dark");
+    m.PaintBox(-5, 1, z0, 4, 1, z0, "Yellow_Cream");
+    m.PaintBox(-5, 11, z0, 4, 11, z0, "Yellow_Cream");
+    m.PaintBox(-5, 1, z0, -5, 11, z0, "Yellow_Cream");
+    m.PaintBox(4, 1, z0, 4, 11, z0, "Yellow_Cream");
+    for (int i = 0; i <= 9; ++i) {
+        m.Paint(-5 + i, 1 + i, z0, "Yellow_Cream");
+        m.Paint(4 - i, 1 + i, z0, "Yellow_Cream");
+    }
+    return m;
+}
+Model Silo(const std::string& name, float r, int h, const std::string& dome) {
+    Model m{name, "Items/Base/Theme2/"};
+    m.Column(0, 0, r, r, 0, h, "Black_Steel");
+    for (int y = 4; y <= h; y += 6) m.Column(0, 0, r, r, y, y, "Black_Slate");
+    for (int y = h + 1; y <= h + static_cast<int>(r); ++y) {
+        const float rr = std::sqrt(std::max(0.0f, r * r - (y - h - 0.5f) * (y - h - 0.5f)));
+        m.Column(0, 0, rr, rr, y, y, dome);
+    }
+    return m;
+}
+Model WaterTower() {
+    Model m{"WaterTower", "Items/Base/Theme2/"};
+    for (int x : {-6, 5})
+        for (int z : {-6, 5}) m.Box(x, 0, z, x + 1, 16, z + 1, "Orange_Wood");
+    m.Box(-6, 8, -6, 6, 8, 6, "Orange_Wood");
+    m.ClearBox(-5, 8, -5, 5, 8, 5);
+    m.Column(0, 0, 8.5f, 8.5f, 17, 30, "Blue_Ocean");
+    for (int y = 19; y <= 30; y += 4) m.Column(0, 0, 8.5f, 8.5f, y, y, "Blue_Navy");
+    m.Column(0, 0, 9.0f, 1.0f, 31, 37, "Red_Brick");
+    return m;
+}
+Model Windmill() {
+    Model m{"Windmill", "Items/Base/Theme2/"};
+    m.Column(0, 0, 6.5f, 3.5f, 0, 30, "Yellow_Cream");
+    m.Column(0, 0, 4.0f, 0.8f, 31, 36, "Red_Brick");
+    m.Box(-1, 1, -7, 1, 5, -6, "Orange_Wood");  // the door
+    // Four sails on the front, crossing at the hub.
+    const int hubY = 30, hubZ = -6;
+    m.Box(-1, hubY - 1, hubZ - 1, 1, hubY + 1, hubZ, "Black_Coal");
+    for (int i = 2; i <= 16; ++i) {
+        for (int w = 0; w <= 2; ++w) {
+            m.Set(-i, hubY + w, hubZ - 2, i % 4 == 0 ? "Orange_Wood" : "Yellow_Cream");
+            m.Set(i, hubY - w, hubZ - 2, i % 4 == 0 ? "Orange_Wood" : "Yellow_Cream");
+            m.Set(-w, hubY - i, hubZ - 2, i % 4 == 0 ? "Orange_Wood" : "Yellow_Cream");
+            m.Set(w, hubY + i, hubZ - 2, i % 4 == 0 ? "Orange_Wood" : "Yellow_Cream");
+        }
+    }
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    return m;
+}
+Model Scarecrow() {
+    Model m{"Scarecrow", "Items/Base/Theme2/"};
+    m.Box(0, 0, 0, 0, 10, 0, "Orange_Wood");
+    m.Box(-4, 8, 0, 4, 8, 0, "Orange_Wood");
+    m.Box(-2, 5, -1, 2, 9, 1, "Blue_Ocean");
+    m.Box(-1, 10, -1, 1, 12, 1, "Orange_Sand");
+    m.Box(-2, 13, -2, 2, 13, 2, "Yellow_Gold");
+    m.Box(-1, 14, -1, 1, 14, 1, "Yellow_Gold");
+    m.Set(-4, 7, 0, "Yellow_Banana");
+    m.Set(4, 7, 0, "Yellow_Banana");
+    return m;
+}
+Model Beehive() {
+    Model m{"Beehive", "Items/Base/Theme2/"};
+    for (int y = 0; y <= 5; ++y) {
+        const float r = 2.8f - std::max(0, y - 2) * 0.55f;
+        m.Column(0, 0, r, r, y, y, y % 2 ? "Yellow_Gold" : "Yellow_Banana");
+    }
+    m.Paint(0, 1, -3, "Black_Coal");
+    m.Paint(0, 1, -2, "Black_Coal");
+    return m;
+}
+
+// ---- home and toys (theme 3) -----------------------------------------------------------------
+
+Model Chair(const std::string& wood, const std::string& cushion, const std::string& name) {
+    Model m{name, "Items/Base/Theme3/"};
+    for (int x : {-2, 2})
+        for (int z : {-2, 2}) m.Box(x, 0, z, x, 3, z, wood);
+    m.Box(-2, 4, -2, 2, 4, 2, cushion);
+    m.Box(-2, 5, 2, 2, 9, 2, wood);
+    m.PaintBox(-1, 6, 2, 1, 8, 2, cushion);
+    return m;
+}
+Model Table() {
+    Model m{"Table", "Items/Base/Theme3/"};
+    for (int x : {-6, 5})
+        for (int z : {-4, 3}) m.Box(x, 0, z, x, 5, z, "Orange_Wood");
+    m.Box(-7, 6, -5, 6, 6, 4, "Orange_Sand");
+    m.Set(0, 7, 0, "Red_Rose");  // a little vase
+    m.Set(0, 8, 0, "Red_Cherry");
+    return m;
+}
+Model Sofa(const std::string& fabric, const std::string& name) {
+    Model m{name, "Items/Base/Theme3/"};
+    m.Box(-10, 1, -4, 9, 4, 4, fabric);
+    m.Box(-10, 5, 2, 9, 10, 4, fabric);
+    m.Box(-10, 5, -4, -9, 7, 1, fabric);
+    m.Box(8, 5, -4, 9, 7, 1, fabric);
+    m.PaintBox(-8, 4, -4, -1, 4, 1, "Yellow_Cream");
+    m.PaintBox(0, 4, -4, 7, 4, 1, "Yellow_Cream");
+    for (int x : {-10, 9})
+        for (int z : {-4, 4}) m.Set(x, 0, z, "Orange_Wood");
+    return m;
+}
+Model Bed() {
+    Model m{"Bed", "Items/Base/Theme3/"};
+    m.Box(-7, 0, -11, 7, 3, 11, "Orange_Wood");
+    m.Box(-7, 4, -10, 7, 5, 10, "Yellow_Cream");       // mattress
+    m.Box(-7, 6, -10, 7, 6, 4, "Blue_Sky");            // blanket
+    m.PaintBox(-7, 4, -10, 7, 5, -10, "Blue_Sky");
+    m.PaintBox(-7, 4, -10, -7, 5, 4, "Blue_Sky");
+    m.PaintBox(7, 4, -10, 7, 5, 4, "Blue_Sky");
+    m.Box(-5, 6, 7, -1, 7, 9, "Yellow_Cream");         // pillows
+    m.Box(1, 6, 7, 5, 7, 9, "Yellow_Cream");
+    m.Box(-7, 4, 11, 7, 12, 12, "Orange_Wood");        // headboard
+    m.PaintBox(-6, 11, 11, 6, 11, 11, "Orange_Sand");
+    return m;
+}
+Model Bookshelf() {
+    Model m{"Bookshelf", "Items/Base/Theme3/"};
+    m.Box(-7, 0, 0, 6, 21, 5, "Orange_Wood");
+    const char* books[] = {"Red_Cherry", "Blue_Ocean", "Green_Leaf", "Yellow_Gold", "Purple_Violet", "Orange_Bright",
+                           "Blue_Sky", "Red_Rose"};
+    int k = 0;
+    for (int shelf = 0; shelf < 4; ++shelf) {
+        const int y0 = 1 + shelf * 5, y1 = y0 + 3;
+        for (int x = -6; x <= 5; ++x) {
+            const int h = y1 - ((x * 7 + shelf * 3) % 3 == 0 ? 1 : 0);
+            for (int y = y0; y <= y1; ++y) {
+                if (y <= h) m.Paint(x, y, 0, books[k % 8]);
+                else m.Clear(x, y, 0);
+            }
+            if ((x + shelf) % 2 == 0) ++k;
+        }
+    }
+    return m;
+}
+Model FloorLamp() {
+    Model m{"FloorLamp", "Items/Base/Theme3/"};
+    m.Column(0, 0, 1.6f, 1.6f, 0, 0, "Black_Coal");
+    m.Box(0, 1, 0, 0, 12, 0, "Black_Steel");
+    m.Column(0, 0, 2.6f, 1.4f, 13, 17, "Yellow_Cream");
+    m.Set(0, 12, 0, "Yellow_Lemon");
+    return m;
+}
+Model Wardrobe() {
+    Model m{"Wardrobe", "Items/Base/Theme3/"};
+    m.Box(-7, 0, 0, 6, 26, 7, "Orange_Wood");
+    m.PaintBox(-6, 1, 0, -1, 24, 0, "Orange_Sand");
+    m.PaintBox(0, 1, 0, 5, 24, 0, "Orange_Sand");
+    m.Paint(-1, 12, 0, "Yellow_Gold");
+    m.Paint(0, 12, 0, "Yellow_Gold");
+    m.Box(-8, 27, -1, 7, 27, 8, "Orange_Wood");
+    return m;
+}
+Model Piano() {
+    Model m{"Piano", "Items/Base/Theme3/"};
+    m.Box(-9, 0, 0, 8, 16, 6, "Black_Coal");
+    m.Box(-9, 7, -4, 8, 8, -1, "Black_Coal");
+    for (int x = -8; x <= 7; ++x) m.Paint(x, 8, -4, x % 3 == 0 ? "Black_Tyre" : "Yellow_Cream");
+    for (int x = -8; x <= 7; ++x) m.Paint(x, 8, -3, "Yellow_Cream");
+    m.Box(-9, 0, -4, -9, 6, -4, "Black_Coal");
+    m.Box(8, 0, -4, 8, 6, -4, "Black_Coal");
+    m.PaintBox(-6, 11, 0, 5, 13, 0, "Black_Slate");
+    return m;
+}
+Model ToyTrain() {
+    Model m{"ToyTrain", "Items/Base/Theme3/"};
+    // Engine at the front (+z), two wagons behind.
+    m.Box(-3, 2, 26, 3, 6, 37, "Red_Cherry");
+    m.CylZ(30, 38, 0, 8, 3.0f, "Blue_Ocean");
+    m.Box(-3, 7, 26, 3, 12, 30, "Red_Cherry");
+    m.PaintBox(-3, 9, 27, -3, 11, 29, "Blue_Ice");
+    m.PaintBox(3, 9, 27, 3, 11, 29, "Blue_Ice");
+    m.Box(-4, 13, 25, 4, 13, 31, "Black_Coal");
+    m.Box(-1, 12, 35, 0, 15, 36, "Black_Coal");
+    m.Box(-3, 2, 13, 3, 7, 23, "Yellow_Gold");
+    m.Box(-2, 8, 14, 2, 9, 22, "Orange_Bright");  // a load of blocks
+    m.Box(-3, 2, 0, 3, 7, 10, "Green_Leaf");
+    m.Box(-2, 8, 1, 2, 9, 4, "Purple_Violet");
+    m.Box(-2, 8, 6, 2, 9, 9, "Blue_Sky");
+    m.Box(0, 3, 11, 0, 3, 12, "Black_Steel");
+    m.Box(0, 3, 24, 0, 3, 25, "Black_Steel");
+    for (int wz : {2, 8, 15, 21, 28, 35}) {
+        m.CylX(-4, -4, 1.5f, static_cast<float>(wz), 1.6f, "Black_Tyre");
+        m.CylX(4, 4, 1.5f, static_cast<float>(wz), 1.6f, "Black_Tyre");
+    }
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    return m;
+}
+Model TeddyBear() {
+    Model m{"TeddyBear", "Items/Base/Theme3/"};
+    m.Ellipsoid(0, 4, 0, 3.2f, 3.8f, 2.8f, "Orange_Wood");
+    m.Ellipsoid(0, 4, -2, 2.0f, 2.4f, 1.2f, "Orange_Sand");
+    m.Sphere(0, 10, 0, 2.8f, "Orange_Wood");
+    m.Sphere(-2.4f, 12.4f, 0, 1.1f, "Orange_Wood");
+    m.Sphere(2.4f, 12.4f, 0, 1.1f, "Orange_Wood");
+    m.Ellipsoid(0, 9, -2.4f, 1.2f, 0.9f, 0.8f, "Orange_Sand");
+    m.Set(0, 9, -3, "Black_Coal");
+    m.Set(-1, 11, -3, "Black_Coal");
+    m.Set(1, 11, -3, "Black_Coal");
+    m.Sphere(-2.6f, 1.2f, -1.5f, 1.4f, "Orange_Wood");
+    m.Sphere(2.6f, 1.2f, -1.5f, 1.4f, "Orange_Wood");
+    m.Box(-1, 7, -3, 1, 7, -2, "Red_Cherry");  // a bow tie
+    for (auto it = m.cells.begin(); it != m.cells.end();)
+        if (it->first[1] < 0) it = m.cells.erase(it);
+        else ++it;
+    return m;
+}
+Model Rocket() {
+    Model m{"Rocket", "Items/Base/Theme3/"};
+    m.Column(0, 0, 4.5f, 4.5f, 4, 34, "Yellow_Cream");
+    m.Column(0, 0, 4.5f, 0.5f, 35, 44, "Red_Cherry");
+    m.Column(0, 0, 3.0f, 3.5f, 0, 3, "Black_Steel");
+    for (int y = 26; y <= 29; ++y)
+        for (int x = -1; x <= 1; ++x) m.Paint(x, y, -5, "Blue_Sky"), m.Paint(x, y, -4, "Blue_Sky");
+    m.Column(0, 0, 4.5f, 4.5f, 15, 16, "Red_Cherry");
+    for (int i = 0; i < 4; ++i) {
+        const int dx = i == 0 ? 1 : i == 1 ? -1 : 0, dz = i == 2 ? 1 : i == 3 ? -1 : 0;
+        for (int r = 5; r <= 8; ++r)
+            for (int y = 0; y <= 12 - (r - 5) * 3; ++y) m.Set(dx * r, y, dz * r, "Red_Cherry");
+    }
+    return m;
+}
+Model ToyRobot() {
+    Model m{"ToyRobot", "Items/Base/Theme3/"};
+    m.Box(-9, 0, -4, -3, 14, 4, "Blue_Navy");     // legs
+    m.Box(2, 0, -4, 8, 14, 4, "Blue_Navy");
+    m.PaintBox(-9, 0, -4, 8, 2, 4, "Black_Coal");  // feet
+    m.Box(-11, 15, -6, 10, 33, 6, "Blue_Sky");     // body
+    m.PaintBox(-6, 20, -6, 5, 28, -6, "Black_Slate");
+    m.PaintBox(-4, 22, -6, -2, 24, -6, "Red_Cherry");
+    m.PaintBox(1, 22, -6, 3, 24, -6, "Green_Lime");
+    m.PaintBox(-4, 26, -6, 3, 26, -6, "Yellow_Gold");
+    m.Box(-16, 18, -3, -12, 33, 3, "Black_Steel");  // arms
+    m.Box(11, 18, -3, 15, 33, 3, "Black_Steel");
+    m.Box(-16, 14, -3, -12, 17, 3, "Red_Cherry");
+    m.Box(11, 14, -3, 15, 17, 3, "Red_Cherry");
+    m.Box(-7, 34, -5, 6, 45, 5, "Black_Steel");     // head
+    m.PaintBox(-5, 39, -5, -2, 41, -5, "Yellow_Lemon");
+    m.PaintBox(1, 39, -5, 4, 41, -5, "Yellow_Lemon");
+    m.PaintBox(-3, 36, -5, 2, 36, -5, "Black_Coal");
+    m.Box(-1, 46, -1, 0, 49, 0, "Black_Coal");
+    m.Box(-2, 50, -2, 1, 52, 1, "Red_Cherry");
+    return m;
+}
+Model Castle() {
+    Model m{"Castle", "Items/Base/Theme3/"};
+    const int h = 14;
+    m.Box(-16, 0, -16, 15, h, 15, "Black_Steel");
+    m.ClearBox(-13, 3, -13, 12, h, 12);
+    m.Box(-13, 3, -13, 12, 3, 12, "Green_Lime");  // the courtyard lawn
+    for (int i = -16; i <= 15; i += 2) {
+        m.Set(i, h + 1, -16, "Black_Steel");
+        m.Set(i, h + 1, 15, "Black_Steel");
+        m.Set(-16, h + 1, i, "Black_Steel");
+        m.Set(15, h + 1, i, "Black_Steel");
+    }
+    for (int cx : {-14, 13})
+        for (int cz : {-14, 13}) {
+            m.Column(cx + 0.5f, cz + 0.5f, 4.5f, 4.5f, 0, 24, "Black_Steel");
+            m.Column(cx + 0.5f, cz + 0.5f, 5.0f, 0.5f, 25, 33, "Blue_Ocean");
+            m.Set(cx, 34, cz, "Yellow_Gold");
+        }
+    m.PaintBox(-3, 0, -16, 2, 8, -16, "Orange_Wood");  // the gate
+    for (int y = 6; y <= 10; y += 4)
+        for (int x = -10; x <= 9; x += 5) m.Paint(x, y, -16, "Black_Coal");
+    // The keep in the middle.
+    m.Box(-6, 4, -6, 5, 26, 5, "Black_Slate");
+    m.Column(-0.5f, -0.5f, 8.0f, 0.5f, 27, 36, "Red_Cherry");
+    m.Box(-1, 37, -1, -1, 41, -1, "Black_Coal");
+    m.Box(0, 39, -1, 3, 41, -1, "Yellow_Gold");
+    return m;
+}
+
+std::vector<Model> AllModels() {
+    std::vector<Model> out;
+    // Shared tiny things.
+    out.push_back(Apple("Red_Cherry", "Apple"));
+    out.push_back(Apple("Green_Lime", "GreenApple"));
+    out.push_back(Orange());
+    out.push_back(Lemon());
+    out.push_back(Grapes());
+    out.push_back(TrafficCone());
+    out.push_back(SodaCan("Red_Cherry", "SodaCan"));
+    out.push_back(SodaCan("Blue_Ocean", "SodaCanBlue"));
+    out.push_back(Donut());
+    out.push_back(Cupcake());
+    out.push_back(GiftBox("Purple_Violet", "Yellow_Gold", "GiftBox"));
+    out.push_back(GiftBox("Blue_Sky", "Red_Cherry", "GiftBoxBlue"));
+    out.push_back(Mushroom());
+    out.push_back(Mug("Blue_Sky", "Mug"));
+    // Town.
+    out.push_back(Hydrant());
+    out.push_back(Mailbox());
+    out.push_back(TrashBin());
+    out.push_back(Bench());
+    out.push_back(StreetLamp());
+    out.push_back(Car("Red_Cherry", "Car", 14, 3, false));
+    out.push_back(Car("Blue_Ocean", "CarBlue", 14, 3, false));
+    out.push_back(Car("Yellow_Gold", "Taxi", 15, 3, true));
+    out.push_back(Car("Purple_Violet", "Van", 17, 5, false));
+    out.push_back(Bus());
+    out.push_back(Truck("Red_Cherry", "Blue_Sky", "Truck"));
+    out.push_back(Truck("Green_Forest", "Yellow_Cream", "TruckGreen"));
+    out.push_back(House("House", "Items/Base/Theme1/", 18, 16, 11, "Yellow_Cream", "Red_Brick", "Orange_Wood"));
+    out.push_back(House("HouseBlue", "Items/Base/Theme1/", 20, 18, 12, "Blue_Sky", "Blue_Navy", "Yellow_Cream"));
+    out.push_back(House("Mansion", "Items/Base/Theme1/", 30, 22, 16, "Red_Rose", "Purple_Plum", "Yellow_Cream"));
+    out.push_back(Tower());
+    out.push_back(PhoneBooth());
+    out.push_back(Fountain());
+    // Shared nature.
+    out.push_back(RoundTree("Tree", 5.0f, 6, "Green_Leaf", "Green_Lime"));
+    out.push_back(RoundTree("BigTree", 8.0f, 8, "Green_Forest", "Green_Leaf"));
+    out.push_back(PineTree("PineTree", 3, 4.5f));
+    out.push_back(Bush("Bush", "Green_Leaf", "Red_Rose"));
+    out.push_back(Bush("FlowerBush", "Green_Forest", "Yellow_Lemon"));
+    out.push_back(Rock());
+    // Farm.
+    out.push_back(Carrot());
+    out.push_back(Pumpkin());
+    out.push_back(Watermelon());
+    out.push_back(HayBale());
+    out.push_back(Fence());
+    out.push_back(FlowerPot());
+    out.push_back(Wheelbarrow());
+    out.push_back(Tractor());
+    out.push_back(Barn());
+    out.push_back(Silo("Silo", 6.0f, 30, "Red_Cherry"));
+    out.push_back(Silo("GrainSilo", 8.0f, 36, "Black_Slate"));
+    out.push_back(WaterTower());
+    out.push_back(House("Farmstead", "Items/Base/Theme2/", 26, 18, 13, "Yellow_Cream", "Green_Forest", "Orange_Wood"));
+    out.push_back(Windmill());
+    out.push_back(Scarecrow());
+    out.push_back(Beehive());
+    out.push_back(House("FarmHouse", "Items/Base/Theme2/", 18, 14, 10, "Yellow_Cream", "Orange_Pumpkin", "Green_Forest"));
+    // Home and toys.
+    out.push_back(Chair("Orange_Wood", "Red_Cherry", "Chair"));
+    out.push_back(Chair("Yellow_Cream", "Blue_Sky", "ChairBlue"));
+    out.push_back(Table());
+    out.push_back(Sofa("Purple_Violet", "Sofa"));
+    out.push_back(Sofa("Green_Leaf", "SofaGreen"));
+    out.push_back(Bed());
+    out.push_back(Bookshelf());
+    out.push_back(FloorLamp());
+    out.push_back(Wardrobe());
+    out.push_back(Piano());
+    out.push_back(ToyTrain());
+    out.push_back(TeddyBear());
+    out.push_back(Rocket());
+    out.push_back(ToyRobot());
+    out.push_back(House("Dollhouse", "Items/Base/Theme3/", 20, 16, 13, "Red_Rose", "Purple_Violet", "Yellow_Cream"));
+    out.push_back(Castle());
+    // The biggest ones are played at size 9: size 10 takes 50 000 cubes, more than a level holds.
+    for (auto& m : out)
+        if (m.name == "Mansion" || m.name == "Barn" || m.name == "Castle") m.level = 9;
+    for (auto& m : out)
+        if (m.level == 0) m.level = LevelForCount(m.Count());
+    return out;
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+bool WriteFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string Num(float v) {
+    // Short and stable: at most four decimals, no trailing zeros.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
+    std::string s = buf;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string VoxelFile(const Model& m) {
+    std::string out = "{\"voxels\": 1, \"name\": " + json(m.name).dump() + ", \"level\": " + std::to_string(m.level) +
+                      ", \"cubeSize\": " + Num(kCubeSize) + ",\n \"materials\": " + json(m.materials).dump() +
+                      ",\n \"runs\": [";
+    // Runs along +x, in y, z, x order.
+    std::vector<std::pair<std::array<int, 3>, int>> cubes(m.cells.begin(), m.cells.end());
+    std::sort(cubes.begin(), cubes.end(), [](const auto& a, const auto& b) {
+        if (a.first[1] != b.first[1]) return a.first[1] < b.first[1];
+        if (a.first[2] != b.first[2]) return a.first[2] < b.first[2];
+        return a.first[0] < b.first[0];
+    });
+    bool first = true;
+    for (size_t i = 0; i < cubes.size();) {
+        size_t j = i + 1;
+        while (j < cubes.size() && cubes[j].first[1] == cubes[i].first[1] && cubes[j].first[2] == cubes[i].first[2] &&
+               cubes[j].first[0] == cubes[j - 1].first[0] + 1 && cubes[j].second == cubes[i].second)
+            ++j;
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        const auto& c = cubes[i].first;
+        out += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "," +
+               std::to_string(j - i) + "," + std::to_string(cubes[i].second);
+        i = j;
+    }
+    return out + "]}\n";
+}
+
+// ---- ground ---------------------------------------------------------------------------------
+
+// A ground slab W × L (units) with its top at y = 0, and a low border wall of length L.
+std::string GroundTemplate(const std::string& name, float w, float l, const std::string& top, const std::string& edge) {
+    ordered_json t;
+    t["name"] = name;
+    ordered_json slab = {{"name", "Top"},
+                         {"position", {0, -0.25, 0}},
+                         {"scale", {w, 0.5, l}},
+                         {"components",
+                          {{{"type", "MeshFilter"}, {"mesh", "Cube"}},
+                           {{"type", "MeshRenderer"}, {"materials", {top}}, {"shadowCasting", "Off"}},
+                           {{"type", "BoxCollider"}}}}};
+    ordered_json base = {{"name", "Base"},
+                         {"position", {0, -1.0, 0}},
+                         {"scale", {w + 0.3f, 1.0, l + 0.3f}},
+                         {"components",
+                          {{{"type", "MeshFilter"}, {"mesh", "Cube"}},
+                           {{"type", "MeshRenderer"}, {"materials", {edge}}, {"shadowCasting", "Off"}}}}};
+    t["children"] = {slab, base};
+    return t.dump(2) + "\n";
+}
+std::string BorderTemplate(const std::string& name, float l) {
+    ordered_json t;
+    t["name"] = name;
+    t["children"] = {{{"name", "Wall"},
+                      {"position", {0, 0.4, 0}},
+                      {"scale", {0.3, 0.8, l}},
+                      {"components",
+                       {{{"type", "MeshFilter"}, {"mesh", "Cube"}},
+                        {{"type", "MeshRenderer"}, {"materials", {"Border_Wall"}}},
+                        {{"type", "BoxCollider"}}}}}};
+    return t.dump(2) + "\n";
+}
+
+// ---- levels ---------------------------------------------------------------------------------
+
+// Small, fixed generator: the same numbers on every platform.
+struct Rng {
+    uint64_t s;
+    explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t Next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s >> 16);
+    }
+    float Float(float a, float b) { return a + (b - a) * (Next() % 100000) / 100000.0f; }
+    int Int(int a, int b) { return a + static_cast<int>(Next() % static_cast<uint32_t>(b - a + 1)); }
+};
+
+const int kLower[11] = {0, 0, 50, 200, 500, 1750, 4000, 7000, 12500, 25000, 50000};
+int SizeLevel(long long cubes) {
+    for (int l = 10; l >= 1; --l)
+        if (cubes >= kLower[l]) return l;
+    return 1;
+}
+const char* kColorNames[] = {"BLACK", "BLUE", "GREEN", "ORANGE", "PURPLE", "RED", "YELLOW", "MULTI"};
+int ColorOf(const std::string& material) {
+    std::string n = material;
+    for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char* words[] = {"blue", "red", "purple", "orange", "yellow", "green"};
+    const int types[] = {1, 5, 4, 3, 6, 2};
+    for (int i = 0; i < 6; ++i)
+        if (n.find(words[i]) != std::string::npos) return types[i];
+    return 0;
+}
+
+struct ModelInfo {
+    const Model* model;
+    int cubes;
+    std::array<int, 7> perColor{};
+    float radius;  // footprint radius in units
+};
+
+struct Placed {
+    const ModelInfo* info;
+    float x, z, yaw;
+};
+
+struct LevelPlan {
+    int index;       // 0-based
+    int theme;       // 1..3
+    int goalLevel;   // the size level the ball should reach
+    float width, length;
+};
+
+const std::vector<std::string>& ThemeFolders(int theme) {
+    static const std::vector<std::string> t1 = {"Items/Base/Theme1/", "Items/Base/MiniItems/", "Items/Theme_1/"};
+    static const std::vector<std::string> t2 = {"Items/Base/Theme2/", "Items/Base/MiniItems/", "Items/Theme_1/"};
+    static const std::vector<std::string> t3 = {"Items/Base/Theme3/", "Items/Base/MiniItems/", "Items/Theme_1/"};
+    return theme == 1 ? t1 : theme == 2 ? t2 : t3;
+}
+
+struct LevelOut {
+    std::vector<Placed> items;
+    std::array<long long, 7> perColor{};
+    long long cubes = 0;
+    int reachable = 1;
+    std::vector<std::pair<int, int>> targets;  // colour, count
+    float time = 60;
+    std::string type = "NORMAL";
+    float width = 0, length = 0;
+};
+
+// Fills a level: objects of each size level up to the goal, each band placed further from the
+// start than the last, with enough cubes below every size level to grow into it (and a margin,
+// because nobody collects everything).
+LevelOut MakeLevel(const LevelPlan& plan, const std::vector<ModelInfo>& infos) {
+    Rng rng(1000 + plan.index * 7919);
+    LevelOut out;
+    const auto& folders = ThemeFolders(plan.theme);
+    std::vector<std::vector<const ModelInfo*>> byLevel(11);
+    for (const auto& info : infos)
+        if (std::find(folders.begin(), folders.end(), info.model->folder) != folders.end())
+            byLevel[info.model->level].push_back(&info);
+
+    // Width grows with the goal; the length is whatever the bands need.
+    const float width = plan.width;
+    const float half = width * 0.5f - 0.6f;
+    float zCursor = 1.2f;  // the ball starts at the origin
+    long long total = 0;
+    std::vector<Placed> placed;
+    auto fits = [&](float x, float z, float r) {
+        if (x * x + z * z < (r + 1.0f) * (r + 1.0f)) return false;  // keep the start clear
+        for (const auto& p : placed) {
+            const float dx = p.x - x, dz = p.z - z, rr = p.info->radius + r + 0.15f;
+            if (dx * dx + dz * dz < rr * rr) return false;
+        }
+        return true;
+    };
+    for (int level = 1; level <= plan.goalLevel; ++level) {
+        // This size level's objects, and the one below when there are few.
+        std::vector<const ModelInfo*> pool = byLevel[level];
+        if (pool.size() < 3 && level > 1) pool.insert(pool.end(), byLevel[level - 1].begin(), byLevel[level - 1].end());
+        if (pool.empty()) continue;
+        // Enough for the next size level and half again (nobody takes everything), or a band's
+        // worth at the top.
+        const long long need = level < plan.goalLevel ? static_cast<long long>(kLower[level + 1] * 1.6) - total
+                                                      : std::max<long long>(kLower[level] * 6 / 10, 150);
+        const int minItems = level <= 2 ? 5 : level <= 4 ? 3 : 2;
+        long long band = 0;
+        int bandItems = 0;
+        float bandDepth = 0;
+        for (const auto* i : pool) bandDepth = std::max(bandDepth, i->radius * 2.0f);
+        const float z0 = zCursor;
+        float z1 = zCursor + bandDepth + 1.5f;
+        int guard = 0;
+        while ((band < need || bandItems < minItems) && guard < 4000) {
+            ++guard;
+            const ModelInfo* info = pool[rng.Next() % pool.size()];
+            const float r = info->radius;
+            if (r * 2 > width - 1.2f) continue;
+            bool ok = false;
+            for (int attempt = 0; attempt < 40 && !ok; ++attempt) {
+                const float x = rng.Float(-half + r, half - r);
+                const float z = rng.Float(z0 + r, z1 - r);
+                if (fits(x, z, r)) {
+                    placed.push_back({info, x, z, static_cast<float>(rng.Int(0, 7)) * 45.0f + rng.Float(-10, 10)});
+                    ok = true;
+                }
+            }
+            if (!ok) z1 += r;  // the band is full: make it deeper
+            else {
+                band += info->cubes;
+                ++bandItems;
+            }
+        }
+        total += band;
+        zCursor = z1 + 0.5f;
+    }
+    out.items = placed;
+    out.width = width;
+    out.length = zCursor + 2.0f;
+    for (const auto& p : placed) {
+        out.cubes += p.info->cubes;
+        for (int c = 0; c < 7; ++c) out.perColor[c] += p.info->perColor[c];
+    }
+    // The highest size level the ball reaches by taking everything it may take, smallest first.
+    {
+        int lvl = 1;
+        for (;;) {
+            long long got = 0;
+            for (const auto& p : placed)
+                if (p.info->model->level <= lvl) got += p.info->cubes;
+            const int next = SizeLevel(got);
+            if (next <= lvl) break;
+            lvl = next;
+        }
+        out.reachable = lvl;
+    }
+    // Targets: the two or three commonest colours, about half of each, and (from level 6 on) a
+    // count of any colour that makes the ball grow to the goal.
+    std::vector<int> order = {0, 1, 2, 3, 4, 5, 6};
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return out.perColor[a] != out.perColor[b] ? out.perColor[a] > out.perColor[b] : a < b;
+    });
+    const int colourTargets = plan.index < 3 ? 1 : plan.index < 12 ? 2 : 3;
+    const float share = plan.index < 5 ? 0.5f : plan.index < 15 ? 0.55f : 0.6f;
+    long long targetSum = 0;
+    for (int k = 0, used = 0; k < 7 && used < colourTargets; ++k) {
+        const int c = order[k];
+        if (c == 0 && plan.index < 10) continue;  // black is no fun to hunt early on
+        const long long n = std::max<long long>(5, (static_cast<long long>(out.perColor[c] * share) / 5) * 5);
+        if (out.perColor[c] < 10) continue;
+        out.targets.emplace_back(c, static_cast<int>(n));
+        targetSum += n;
+        ++used;
+    }
+    if (plan.index >= 5) {
+        // Any colour: up to the goal's lower bound, which also means growing that far.
+        const long long want = std::max<long long>(0, std::min<long long>(kLower[plan.goalLevel], out.cubes * 7 / 10) - targetSum);
+        if (want >= 20) out.targets.emplace_back(7, static_cast<int>((want / 10) * 10));
+        targetSum += (want / 10) * 10;
+    }
+    // Time: a walk over the level and the cubes at the ball's pace, rounded up to 5 s.
+    const float walk = out.length * 1.6f + width * 0.8f;
+    const float t = 40.0f + walk / 2.0f + static_cast<float>(targetSum) / 180.0f;
+    out.time = std::clamp(std::ceil(t / 5.0f) * 5.0f, 60.0f, 300.0f);
+    if (plan.index % 5 == 4) out.type = "HARD";
+    if (plan.index == 19 || plan.index == 24 || plan.index == 31) out.type = "EXTREME";
+    return out;
+}
+
+std::string Quat(float yawDeg) {
+    const float h = yawDeg * 3.14159265f / 360.0f;
+    return "{\"x\": 0, \"y\": " + Num(std::sin(h)) + ", \"z\": 0, \"w\": " + Num(std::cos(h)) + "}";
+}
+
+std::string ItemLine(const std::string& name, float x, float y, float z, float yaw, const std::vector<std::string>& mats) {
+    return "    {\"levelItemName\": " + json(name).dump() + ", \"position\": {\"x\": " + Num(x) + ", \"y\": " + Num(y) +
+           ", \"z\": " + Num(z) + "}, \"rotation\": " + Quat(yaw) + ", \"materialNames\": " + json(mats).dump() + "}";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path("assets/Resources");
+    if (!fs::is_directory(root)) {
+        std::fprintf(stderr, "gen_content: %s is not a folder (give the assets/Resources folder)\n", root.string().c_str());
+        return 2;
+    }
+    bool ok = true;
+    // Stale output from an earlier run goes first (only what this tool makes).
+    for (const char* dir : {"Items/Base", "Items/Theme_1", "Items/Platforms", "Levels"}) {
+        std::error_code ec;
+        fs::remove_all(root / dir, ec);
+    }
+
+    // Materials and the library list the level's material helper is set up from.
+    std::map<std::string, std::string> hexOf;
+    ordered_json library = ordered_json::array();
+    for (const auto& m : kLibrary) {
+        ok &= WriteFile(root / "Materials" / (std::string(m.name) + ".json"),
+                        ordered_json{{"_BaseColor", m.hex}}.dump() + "\n");
+        library.push_back(m.name);
+        hexOf[m.name] = m.hex;
+    }
+    for (const auto& m : kOtherMaterials)
+        ok &= WriteFile(root / "Materials" / (std::string(m.name) + ".json"),
+                        ordered_json{{"_BaseColor", m.hex}}.dump() + "\n");
+    ok &= WriteFile(root / "Materials/MaterialLibrary.json",
+                    ordered_json{{"materials", library}, {"greyMaterial", "Grey"}}.dump(2) + "\n");
+
+    // Objects.
+    std::vector<Model> models = AllModels();
+    std::vector<ModelInfo> infos;
+    std::set<std::string> names;
+    for (const auto& m : models) {
+        if (!names.insert(m.name).second) {
+            std::fprintf(stderr, "gen_content: two objects named %s\n", m.name.c_str());
+            return 1;
+        }
+        for (const auto& mat : m.materials)
+            if (!hexOf.count(mat)) {
+                std::fprintf(stderr, "gen_content: %s uses %s, which is not in the library\n", m.name.c_str(), mat.c_str());
+                return 1;
+            }
+        ok &= WriteFile(root / (m.folder + m.name + ".vox.json"), VoxelFile(m));
+        ModelInfo info{&m, m.Count(), {}, 0};
+        for (const auto& [cell, mat] : m.cells) info.perColor[ColorOf(m.materials[mat])]++;
+        int x0, x1, z0, z1;
+        m.Footprint(x0, x1, z0, z1);
+        info.radius = 0.5f * kCubeSize * std::sqrt(static_cast<float>((x1 - x0 + 1) * (x1 - x0 + 1) + (z1 - z0 + 1) * (z1 - z0 + 1)));
+        infos.push_back(info);
+    }
+    std::printf("%zu objects:\n", models.size());
+    for (const auto& i : infos)
+        std::printf("  %-34s level %2d  %6d cubes  %.2f units across\n", (i.model->folder + i.model->name).c_str(),
+                    i.model->level, i.cubes, i.radius * 2);
+
+    // Ground pieces: one per theme and size, and borders.
+    const char* groundTop[] = {"", "Ground_Paving", "Ground_Meadow", "Ground_Floor"};
+    const char* groundEdge[] = {"", "Ground_PavingEdge", "Ground_MeadowEdge", "Ground_FloorEdge"};
+
+    // Levels: 25 fixed ones, then the random pool (the last template of the pool is never drawn,
+    // so the pool holds one more than the eight it plays).
+    const int kFixed = 25, kRandom = 9;
+    const int goals[kFixed] = {2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9};
+    const int randomGoals[kRandom] = {5, 6, 6, 7, 7, 8, 8, 9, 6};
+    ordered_json levelList = {{"levelLists", ordered_json::array()}};
+    std::set<std::string> groundNames;
+    for (int index = 0; index < kFixed + kRandom; ++index) {
+        LevelPlan plan;
+        plan.index = index;
+        plan.theme = index % 3 + 1;
+        plan.goalLevel = index < kFixed ? goals[index] : randomGoals[index - kFixed];
+        plan.width = 6.0f + plan.goalLevel * 2.0f;
+        LevelOut lv = MakeLevel(plan, infos);
+
+        // Ground: whole units, so that few pieces serve many levels.
+        const int gw = static_cast<int>(std::ceil(lv.width)), gl = static_cast<int>(std::ceil(lv.length + 3.0f));
+        const std::string ground = "Ground" + std::to_string(plan.theme) + "_" + std::to_string(gw) + "x" + std::to_string(gl);
+        const std::string border = "Border_" + std::to_string(gl);
+        if (groundNames.insert(ground).second)
+            ok &= WriteFile(root / "Items/Platforms" / (ground + ".json"),
+                            GroundTemplate(ground, static_cast<float>(gw), static_cast<float>(gl), groundTop[plan.theme], groundEdge[plan.theme]));
+        if (groundNames.insert(border).second)
+            ok &= WriteFile(root / "Items/Platforms" / (border + ".json"), BorderTemplate(border, static_cast<float>(gl)));
+
+        std::vector<std::string> lines;
+        const float zc = gl * 0.5f - 3.0f;  // the ground starts 3 units behind the ball
+        lines.push_back(ItemLine(ground, 0, 0, zc, 0, {}));
+        lines.push_back(ItemLine(border, -gw * 0.5f - 0.15f, 0, zc, 0, {}));
+        lines.push_back(ItemLine(border + " (1)", gw * 0.5f + 0.15f, 0, zc, 0, {}));
+        std::map<std::string, int> copies;
+        for (const auto& p : lv.items) {
+            const std::string& n = p.info->model->name;
+            const int k = copies[n]++;
+            // Second and later copies carry a counter, as an editor names them.
+            lines.push_back(ItemLine(k == 0 ? n : n + " (" + std::to_string(k) + ")", p.x, 0, p.z, p.yaw, p.info->model->materials));
+        }
+        std::string items = "{\"items\": [\n";
+        for (size_t i = 0; i < lines.size(); ++i) items += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+        items += "]}\n";
+        const std::string name = "Level_" + std::to_string(index);
+        ok &= WriteFile(root / "Levels/Items" / (name + ".json"), items);
+
+        ordered_json targets = ordered_json::array();
+        for (auto [c, n] : lv.targets) targets.push_back({{"colorType", kColorNames[c]}, {"count", n}});
+        ordered_json level = {{"name", name},
+                              {"components",
+                               {{{"type", "Level"},
+                                 {"themeIndex", plan.theme},
+                                 {"levelData", "Levels/Items/" + name},
+                                 {"levelType", lv.type},
+                                 {"targetItems", targets},
+                                 {"levelTime", lv.time}}}}};
+        ok &= WriteFile(root / "Levels" / (name + ".json"), level.dump(2) + "\n");
+        if (index < kFixed) levelList["levelLists"].push_back({{"fakeIndex", index}, {"levelIndex", index}});
+
+        std::printf("%s %-9s theme %d  %3zu items  %6lld cubes  reaches size %d (goal %d)  %3.0f s  %-8s targets:",
+                    index < kFixed ? "fixed " : "random", name.c_str(), plan.theme, lv.items.size(), lv.cubes, lv.reachable,
+                    plan.goalLevel, lv.time, lv.type.c_str());
+        for (auto [c, n] : lv.targets) std::printf(" %s %d", kColorNames[c], n);
+        std::printf("\n");
+    }
+    ok &= WriteFile(root / "Levels/LevelList.json", levelList.dump(2) + "\n");
+
+    // The scene's list of templates, for whoever wires the level manager.
+    ordered_json catalog;
+    ordered_json fixed = ordered_json::array(), pool = ordered_json::array();
+    for (int i = 0; i < kFixed + kRandom; ++i) fixed.push_back("Levels/Level_" + std::to_string(i));
+    for (int i = kFixed; i < kFixed + kRandom; ++i) pool.push_back("Levels/Level_" + std::to_string(i));
+    catalog["levels"] = fixed;
+    catalog["randomLevels"] = pool;
+    catalog["levelListTextAsset"] = "Levels/LevelList";
+    ok &= WriteFile(root / "Levels/Catalog.json", catalog.dump(2) + "\n");
+
+    if (!ok) {
+        std::fprintf(stderr, "gen_content: some files could not be written\n");
+        return 1;
+    }
+    return 0;
+}
