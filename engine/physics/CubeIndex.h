@@ -104,7 +104,9 @@ template <class F>
 void CubeIndex::OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& visit) const {
     if (live_ == 0) return;
     const float reach = r + maxReach_;
-    const glm::ivec3 a = Cell(c - glm::vec3(reach)), b = Cell(c + glm::vec3(reach));
+    // Entries sit in the cell of their centre: cells beyond every centre hold nothing.
+    const glm::ivec3 a = glm::max(Cell(c - glm::vec3(reach)), Cell(lo_));
+    const glm::ivec3 b = glm::min(Cell(c + glm::vec3(reach)), Cell(hi_));
     const float reach2 = reach * reach;
     for (int x = a.x; x <= b.x; ++x) {
         const float cx = glm::clamp(c.x, x * cell_, (x + 1) * cell_) - c.x;

@@ -18,16 +18,17 @@ struct DebrisContact {
 
 namespace {
 constexpr int kMaxContacts = 24;
+constexpr int kSolveContacts = 24;
 constexpr float kSlop = 0.002f;
 constexpr int kStillSteps = 10;
-constexpr float kSleepSpeed = 0.06f;
-constexpr float kSleepSpin = 0.15f;
+constexpr float kSleepSpeed = 0.08f;
+constexpr float kSleepSpin = 0.2f;
 
 // A point against a box (in the box's frame): the face it is nearest to, if it is inside or just
 // outside one face. Points on an edge count as over the face: stacked cubes meet edge to edge.
 // A point inside is pushed out through the face that looks at `hint` (the other body's centre,
 // in the box's frame), so a cube sitting on a cube is never shoved sideways.
-bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const glm::vec3& hint) {
+inline bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const glm::vec3& hint) {
     const glm::vec3 a = glm::abs(q) - h;
     int outside = 0, axis = 0;
     const float edge = 2e-3f;
@@ -101,7 +102,7 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
     n = 0;
     const float reach = glm::length(d.half);
     const float spec = 0.01f + glm::length(d.vel) * dt + glm::length(d.angVel) * reach * dt;
-    const int layer = d.rb->gameObject()->layer();
+    const int layer = d.layer;
     const glm::vec3 lo = d.pos - glm::vec3(reach + spec), hi = d.pos + glm::vec3(reach + spec);
     if (d.candVersion != staticVersion || glm::any(glm::lessThan(lo, d.candLo)) || glm::any(glm::greaterThan(hi, d.candHi))) {
         d.cand.clear();
@@ -123,9 +124,10 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
         broadphase->aabbTest(ToBt(d.candLo), ToBt(d.candHi), cb);
     }
     glm::vec3 corners[8];
+    d.R = glm::mat3_cast(d.rot);
     for (int k = 0; k < 8; ++k) {
         const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
-        corners[k] = d.pos + d.rot * (d.half * sgn);
+        corners[k] = d.pos + d.R * (d.half * sgn);
     }
     for (const btCollisionObject* o : d.cand) {
         const btTransform& T = o->getWorldTransform();
@@ -215,25 +217,67 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
     cubes.QueryAabb(lo, hi, [&](int32_t id) {
         const CubeIndex::Entry& e = cubes.entry(id);
         if (!Layers::Collide(layer, e.layer)) return;
-        BoxAgainstBox(d, corners, e.center, cubes.rotation(e), cubes.halfExtents(e), spec, out, n);
+        BoxAgainstBox(d, corners, e.center, glm::mat3_cast(cubes.rotation(e)), cubes.halfExtents(e), spec, out, n);
     });
     // Other loose cubes, held still for this cube's solve.
     if (!debrisHeads.empty()) {
-        const glm::ivec3 c = glm::ivec3(glm::floor(d.pos * debrisInvCell));
+        const float R = reach + debrisMaxReach + spec + debrisMaxMove;
+        const glm::ivec3 ca = glm::ivec3(glm::floor((d.pos - glm::vec3(R)) * debrisInvCell));
+        const glm::ivec3 cb = glm::ivec3(glm::floor((d.pos + glm::vec3(R)) * debrisInvCell));
         const int32_t self = d.rb->slot_;
-        for (int x = -1; x <= 1; ++x)
-            for (int y = -1; y <= 1; ++y)
-                for (int z = -1; z <= 1; ++z) {
-                    for (int32_t j = debrisHeads[DebrisCellHash(c + glm::ivec3(x, y, z))]; j >= 0; j = debrisNext[j]) {
+        size_t visited[64];
+        int nVisited = 0;
+        for (int x = ca.x; x <= cb.x; ++x)
+            for (int y = ca.y; y <= cb.y; ++y)
+                for (int z = ca.z; z <= cb.z; ++z) {
+                    const size_t bucket = DebrisCellHash(glm::ivec3(x, y, z));
+                    // Two cells may share a bucket: walk it once.
+                    if (std::find(visited, visited + nVisited, bucket) != visited + nVisited) continue;
+                    if (nVisited < 64) visited[nVisited++] = bucket;
+                    for (int32_t j = debrisHeads[bucket]; j >= 0; j = debrisNext[j]) {
                         if (j == self || n >= kMaxContacts) continue;
+                        const glm::vec4& sph = debrisSpheres[j];
+                        const glm::vec3 delta = glm::vec3(sph) - d.pos;
+                        const float r = reach + sph.w + spec + debrisMaxMove;
+                        if (glm::dot(delta, delta) > r * r) continue;
                         const Debris& o = debris[j];
-                        const float r = reach + glm::length(o.half) + spec;
-                        if (glm::dot(o.pos - d.pos, o.pos - d.pos) > r * r) continue;
-                        if (!Layers::Collide(layer, o.rb->gameObject()->layer())) continue;
-                        BoxAgainstBox(d, corners, o.pos, o.rot, o.half, spec, out, n);
+                        if (!Layers::Collide(layer, o.layer)) continue;
+                        if (Separated(d, o, dt)) continue;
+                        // The lower of two cubes does not feel the upper one pressing on it: it is
+                        // held by what is below, and the upper one rests on it as on the ground.
+                        const int before = n;
+                        BoxAgainstBox(d, corners, o.pos, o.R, o.half, spec, out, n);
+                        for (int k = before; k < n;)
+                            if (out[k].n.y < -0.3f) out[k] = out[--n];
+                            else ++k;
                     }
                 }
     }
+}
+
+// Whether two loose cubes can skip their contacts this step: apart along one of their face axes
+// by more than they can close in one step. In a heap most neighbours are diagonal ones, and
+// cubes falling side by side never close on each other.
+bool PhysicsInternals::Separated(const Debris& a, const Debris& b, float dt) {
+    const glm::vec3 t = b.pos - a.pos;
+    const float dist = glm::length(t);
+    const glm::vec3 dir = dist > 1e-6f ? t / dist : glm::vec3(0, 1, 0);
+    const float closing = glm::dot(a.vel - b.vel, dir) + glm::length(a.angVel) * glm::length(a.half) +
+                          glm::length(b.angVel) * glm::length(b.half);
+    const float need = closing * dt - 1e-3f;  // a gap wider than this stays open this step
+    const glm::mat3& A = a.R;
+    const glm::mat3& B = b.R;
+    for (int i = 0; i < 3; ++i) {
+        const float rb = b.half.x * std::abs(glm::dot(A[i], B[0])) + b.half.y * std::abs(glm::dot(A[i], B[1])) +
+                         b.half.z * std::abs(glm::dot(A[i], B[2]));
+        if (std::abs(glm::dot(t, A[i])) - a.half[i] - rb > need) return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float ra = a.half.x * std::abs(glm::dot(B[i], A[0])) + a.half.y * std::abs(glm::dot(B[i], A[1])) +
+                         a.half.z * std::abs(glm::dot(B[i], A[2]));
+        if (std::abs(glm::dot(t, B[i])) - b.half[i] - ra > need) return true;
+    }
+    return false;
 }
 
 size_t PhysicsInternals::DebrisCellHash(const glm::ivec3& c) const {
@@ -243,23 +287,24 @@ size_t PhysicsInternals::DebrisCellHash(const glm::ivec3& c) const {
 }
 
 void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center,
-                                     const glm::quat& rot, const glm::vec3& h, float spec, DebrisContact* out, int& n) {
-    const glm::quat inv = glm::inverse(rot);
+                                     const glm::mat3& rot, const glm::vec3& h, float spec, DebrisContact* out, int& n) {
+    // Rotation matrices: their transposes are their inverses.
+    const glm::mat3 inv = glm::transpose(rot);
     const glm::vec3 hint = inv * (d.pos - center);
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
         float s;
         glm::vec3 nl;
         if (BoxPoint(inv * (corners[k] - center), h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
     }
-    // And the other box's corners against this one: a cube landing across an edge.
-    const glm::quat dinv = glm::inverse(d.rot);
+    // And the other box's corners against this one: the support of a cube lying across an edge.
+    const glm::mat3 dinv = glm::transpose(d.R);
     const glm::vec3 back = dinv * (center - d.pos);
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
         const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
         const glm::vec3 p = center + rot * (h * sgn);
         float s;
         glm::vec3 nl;
-        if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.rot * nl), s};
+        if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.R * nl), s};
     }
 }
 
@@ -267,14 +312,25 @@ void PhysicsInternals::StepDebris(float dt) {
     // A hash grid of every loose cube, built afresh each step, for cube-on-cube contacts.
     debrisHeads.clear();
     if (debris.size() > 1) {
-        float reach = 0.0f;
-        for (const Debris& d : debris) reach = std::max(reach, glm::length(d.half));
-        debrisInvCell = 1.0f / std::max(2.0f * reach + 0.05f, 1e-3f);
+        float reach = 0.0f, move = 0.0f;
+        const float fall = glm::length(gravity) * dt;
+        debrisSpheres.resize(debris.size());
+        for (size_t i = 0; i < debris.size(); ++i) {
+            const Debris& d = debris[i];
+            const float r = glm::length(d.half);
+            reach = std::max(reach, r);
+            debrisSpheres[i] = glm::vec4(d.pos, r);
+            if (!d.asleep) move = std::max(move, (glm::length(d.vel) + fall + glm::length(d.angVel) * r) * dt);
+        }
+        debrisMaxReach = reach;
+        debrisMaxMove = move;
+        debrisInvCell = 1.0f / std::max(2.0f * reach + 0.02f, 1e-3f);
         size_t size = 64;
         while (size < debris.size() * 2) size *= 2;
         debrisHeads.assign(size, -1);
         debrisNext.resize(debris.size());
         for (size_t i = 0; i < debris.size(); ++i) {
+            debris[i].layer = static_cast<uint8_t>(debris[i].rb->gameObject()->layer() & 31);
             const size_t h = DebrisCellHash(glm::ivec3(glm::floor(debris[i].pos * debrisInvCell)));
             debrisNext[i] = debrisHeads[h];
             debrisHeads[h] = static_cast<int32_t>(i);
@@ -310,43 +366,56 @@ void PhysicsInternals::StepDebris(float dt) {
         d.vel *= 1.0f / (1.0f + dt * std::max(rb->drag, 0.0f));
         d.angVel *= 1.0f / (1.0f + dt * std::max(rb->angularDrag, 0.0f));
 
+        d.layer = static_cast<uint8_t>(rb->gameObject()->layer() & 31);
         int n = 0;
         DebrisContacts(d, dt, contacts, n);
-        const float mu = d.friction;
-        for (int k = 0; k < n; ++k) {
-            jn[k] = 0;
-            jt[k] = glm::vec3(0.0f);
+        // A box needs few points to rest: keep the deepest.
+        if (n > kSolveContacts) {
+            std::nth_element(contacts, contacts + kSolveContacts, contacts + n,
+                             [](const DebrisContact& a, const DebrisContact& b) { return a.s < b.s; });
+            n = kSolveContacts;
         }
-        const int iterations = std::clamp(rb->solverIterations, 2, 8);
+        const float mu = d.friction;
+        glm::vec3 rs[kMaxContacts], rns[kMaxContacts];
+        float invKn[kMaxContacts], bias[kMaxContacts];
+        for (int c = 0; c < n; ++c) {
+            jn[c] = 0;
+            jt[c] = glm::vec3(0.0f);
+            rs[c] = contacts[c].p - d.pos;
+            rns[c] = glm::cross(rs[c], contacts[c].n);
+            invKn[c] = 1.0f / (d.invMass + d.invInertia * glm::dot(rns[c], rns[c]));
+            // Speculative: the corner may still close the gap it has this step.
+            bias[c] = contacts[c].s > 0 ? -contacts[c].s / dt : 0.0f;
+        }
+        // Small boxes settle with few iterations; more buys nothing visible.
+        const int iterations = std::clamp(rb->solverIterations, 1, 4);
         for (int it = 0; it < iterations; ++it) {
-            for (int k = 0; k < n; ++k) {
-                const DebrisContact& c = contacts[k];
-                const glm::vec3 r = c.p - d.pos;
+            for (int c = 0; c < n; ++c) {
+                const glm::vec3& nrm = contacts[c].n;
+                const glm::vec3& r = rs[c];
                 glm::vec3 vrel = d.vel + glm::cross(d.angVel, r);
-                const float vn = glm::dot(vrel, c.n);
-                // Speculative: the corner may still close the gap it has this step.
-                const float allowed = c.s > 0 ? -c.s / dt : 0.0f;
-                const glm::vec3 rn = glm::cross(r, c.n);
-                const float kn = d.invMass + d.invInertia * glm::dot(rn, rn);
-                float dj = (allowed - vn) / kn;
-                const float acc = std::max(jn[k] + dj, 0.0f);
-                dj = acc - jn[k];
-                jn[k] = acc;
-                d.vel += c.n * (dj * d.invMass);
-                d.angVel += rn * (dj * d.invInertia);
-                if (jn[k] <= 0 || mu <= 0) continue;
+                const float vn = glm::dot(vrel, nrm);
+                float dj = (bias[c] - vn) * invKn[c];
+                const float acc = std::max(jn[c] + dj, 0.0f);
+                dj = acc - jn[c];
+                jn[c] = acc;
+                d.vel += nrm * (dj * d.invMass);
+                d.angVel += rns[c] * (dj * d.invInertia);
+                if (acc <= 0 || mu <= 0) continue;
                 vrel = d.vel + glm::cross(d.angVel, r);
-                const glm::vec3 vt = vrel - c.n * glm::dot(vrel, c.n);
-                const float vtl = glm::length(vt);
-                if (vtl < 1e-7f) continue;
+                const glm::vec3 vt = vrel - nrm * glm::dot(vrel, nrm);
+                const float vt2 = glm::dot(vt, vt);
+                if (vt2 < 1e-14f) continue;
+                const float vtl = std::sqrt(vt2);
                 const glm::vec3 t = vt / vtl;
-                const glm::vec3 rt = glm::cross(r, t);
-                const float kt = d.invMass + d.invInertia * glm::dot(rt, rt);
-                glm::vec3 next = jt[k] - t * (vtl / kt);
-                const float limit = mu * jn[k];
-                if (glm::length(next) > limit) next = glm::normalize(next) * limit;
-                const glm::vec3 P = next - jt[k];
-                jt[k] = next;
+                const float rt = glm::dot(r, t);
+                const float kt = d.invMass + d.invInertia * (glm::dot(r, r) - rt * rt);
+                glm::vec3 next = jt[c] - t * (vtl / kt);
+                const float limit = mu * acc;
+                const float nl2 = glm::dot(next, next);
+                if (nl2 > limit * limit) next *= limit / std::sqrt(nl2);
+                const glm::vec3 P = next - jt[c];
+                jt[c] = next;
                 d.vel += P * d.invMass;
                 d.angVel += glm::cross(r, P) * d.invInertia;
             }
@@ -363,11 +432,12 @@ void PhysicsInternals::StepDebris(float dt) {
         d.pos += d.vel * dt;
         const glm::quat spin(0.0f, d.angVel.x, d.angVel.y, d.angVel.z);
         d.rot = glm::normalize(d.rot + spin * d.rot * (0.5f * dt));
+        d.R = glm::mat3_cast(d.rot);
         // Push out of what the corners are already inside (no velocity: no bounce).
         int deepest = -1;
         for (int c = 0; c < n; ++c)
             if (contacts[c].s < -kSlop && (deepest < 0 || contacts[c].s < contacts[deepest].s)) deepest = c;
-        if (deepest >= 0) d.pos += contacts[deepest].n * ((-contacts[deepest].s - kSlop) * 0.6f);
+        if (deepest >= 0) d.pos += contacts[deepest].n * ((-contacts[deepest].s - kSlop) * 0.3f);
 
         const bool still = n > 0 && glm::length(d.vel) < kSleepSpeed && glm::length(d.angVel) < kSleepSpin;
         d.still = still ? static_cast<uint16_t>(d.still + 1) : 0;

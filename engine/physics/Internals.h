@@ -76,12 +76,14 @@ struct Debris {
     glm::vec3 half{0.05f};
     glm::vec3 pos{0.0f}, vel{0.0f}, angVel{0.0f}, force{0.0f}, torque{0.0f};
     glm::quat rot{1, 0, 0, 0};
+    glm::mat3 R{1.0f};  // rot as a matrix, kept for the neighbours' contact tests
     glm::vec3 prevPos{0.0f};
     glm::quat prevRot{1, 0, 0, 0};
     float invMass = 1.0f, invInertia = 1.0f;
     float friction = 0.6f;
     uint16_t still = 0;
     bool asleep = false;
+    uint8_t layer = 0;
     // Static objects near the cube, kept while it stays inside candLo..candHi.
     uint32_t candVersion = 0;
     glm::vec3 candLo{0.0f}, candHi{-1.0f};
@@ -191,11 +193,13 @@ struct PhysicsInternals {
     void Step(float dt);
     void StepDebris(float dt);
     void DebrisContacts(Debris& d, float dt, struct DebrisContact* out, int& n);
-    void BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center, const glm::quat& rot,
+    void BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center, const glm::mat3& rot,
                        const glm::vec3& half, float spec, struct DebrisContact* out, int& n);
     size_t DebrisCellHash(const glm::ivec3& cell) const;
+    static bool Separated(const Debris& a, const Debris& b, float dt);
     std::vector<int32_t> debrisHeads, debrisNext;
-    float debrisInvCell = 1.0f;
+    std::vector<glm::vec4> debrisSpheres;  // centre and reach at the start of the step
+    float debrisInvCell = 1.0f, debrisMaxReach = 0.0f, debrisMaxMove = 0.0f;
     std::vector<glm::vec4> wakeAround;  // centre and radius
     void CheckJoints(float dt);
     void CollectPairs();

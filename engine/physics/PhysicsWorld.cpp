@@ -500,6 +500,7 @@ void PhysicsInternals::AddBody(Rigidbody* rb) {
         d.half = glm::max(static_cast<BoxCollider*>(box)->size * 0.5f * AbsScale(rb->transform()), glm::vec3(1e-4f));
         d.pos = d.prevPos = rb->transform()->position();
         d.rot = d.prevRot = rb->transform()->rotation();
+        d.R = glm::mat3_cast(d.rot);
         d.friction = box->material.dynamicFriction;
         rb->path_ = 2;
         rb->slot_ = static_cast<int32_t>(debris.size());
@@ -702,6 +703,7 @@ void PhysicsInternals::ApplyStale(Transform* t) {
                 Debris& d = debris[rb->slot_];
                 d.pos = d.prevPos = t->position();
                 d.rot = d.prevRot = t->rotation();
+                d.R = glm::mat3_cast(d.rot);
                 d.asleep = false;
                 d.still = 0;
             }
