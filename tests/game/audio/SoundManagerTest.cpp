@@ -92,3 +92,38 @@ TEST_F(SoundManagerTest, VolumeChangeAffectsLaterSoundsOnly) {
 
 }  // namespace
 }  // namespace br::test
+
+namespace br::test {
+namespace {
+
+class ShippedSoundsTest : public GameFixture {};
+
+TEST_F(ShippedSoundsTest, EveryTypePlaysOnTheNullDeviceAndItsSourceFreesAfterTheClip) {
+    LoadGame();
+    simulate(1.0f);  // past every entry's gap from game time 0
+    SoundManager* sounds = SoundManager::Instance();
+    ASSERT_TRUE(sounds);
+    ASSERT_EQ(sounds->soundAndVolumes.size(), 9u);
+    for (int t = 0; t <= static_cast<int>(SoundType::Cash); ++t) {
+        const auto type = static_cast<SoundType>(t);
+        SoundAndVolume* entry = nullptr;
+        for (auto& e : sounds->soundAndVolumes)
+            if (e.soundType == type) entry = &e;
+        ASSERT_TRUE(entry) << t;
+        ASSERT_FALSE(entry->audioClips.empty()) << t;
+        sounds->PlaySound(type);
+        EXPECT_EQ(entry->currentClipCount, 1) << t;
+        AudioSource* busy = nullptr;
+        for (auto* s : sounds->audioSources)
+            if (s->enabled()) busy = s;
+        ASSERT_TRUE(busy) << t;
+        EXPECT_TRUE(busy->isPlaying()) << t;
+        EXPECT_EQ(busy->clip, entry->audioClips[0]);
+        simulate(busy->clip->length() + 0.05f);
+        EXPECT_EQ(entry->currentClipCount, 0) << t;
+        EXPECT_FALSE(busy->enabled()) << "freed after the clip's length, type " << t;
+    }
+}
+
+}  // namespace
+}  // namespace br::test
