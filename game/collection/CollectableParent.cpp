@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "game/audio/SoundManager.h"
+#include "game/levels/MaterialHelper.h"
 
 BR_REGISTER_COMPONENT(CollectableParent) {
     t.Field("activateTime", &CollectableParent::activateTime);
@@ -41,7 +42,9 @@ ColorType CollectableParent::GetColorTypeByMaterialName(std::string_view materia
 }
 
 void CollectableParent::Start() {
-    if (!greyMaterial) greyMaterial = br::Material::Find("Grey");
+    if (MaterialHelper* helper = MaterialHelper::Instance(); helper && helper->greyMaterial)
+        greyMaterial = helper->greyMaterial;
+    if (!greyMaterial) greyMaterial = br::Material::Find("Grey");  // a scene without the helper set up
     soundManager = SoundManager::Instance();
 
     collectables.clear();
