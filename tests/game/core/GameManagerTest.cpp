@@ -52,7 +52,7 @@ TEST_F(GameManagerTest, FirstEndOfLevelWinsAndItsPanelFollows) {
     EXPECT_EQ(success, 1);
     EXPECT_EQ(fail, 0);
     EXPECT_EQ(gm->gameStatus, GameManager::GameStatus::SUCCESS);
-    EXPECT_EQ(Settings::GetInt("LevelIndex", -1), 0) << "Success alone leaves the stored index to the level manager";
+    EXPECT_EQ(Settings::GetInt("LevelIndex", -1), 1) << "the scene's level manager stores the next index on success";
     simulate(0.45f);
     EXPECT_EQ(Count("panel", "success"), 0);
     simulate(0.1f);
