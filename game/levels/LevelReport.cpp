@@ -1,0 +1,141 @@
+#include "game/levels/LevelReport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/Template.h"
+#include "game/collection/Collectable.h"
+#include "game/collection/CollectableParent.h"
+#include "game/levels/Level.h"
+#include "game/levels/MaterialHelper.h"
+
+namespace {
+// The growth table's lower cube counts by size level (the ball's size levels 1 to 10).
+constexpr std::array<long long, 10> kLowerCount = {0, 50, 200, 500, 1750, 4000, 7000, 12500, 25000, 50000};
+constexpr int kMaxLoadFrames = 100000;
+}  // namespace
+
+bool LevelSummary::TargetsReachable() const {
+    long long named = 0;
+    for (const TargetItem& t : targets) {
+        if (t.colorType == ColorType::MULTI) continue;
+        const auto c = static_cast<size_t>(t.colorType);
+        if (c >= cubes.size() || cubes[c] < t.count) return false;
+        named += t.count;
+    }
+    for (const TargetItem& t : targets)
+        if (t.colorType == ColorType::MULTI && totalCubes - named < t.count) return false;
+    return true;
+}
+
+namespace LevelReport {
+
+int SizeLevelForCount(long long cubes) {
+    int level = 1;
+    for (size_t i = 0; i < kLowerCount.size(); ++i)
+        if (cubes >= kLowerCount[i]) level = static_cast<int>(i) + 1;
+    return level;
+}
+
+int ReachableSizeLevel(std::vector<std::pair<int, long long>> objects) {
+    long long count = 0;
+    int level = 1;
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (auto& [objectLevel, cubes] : objects)
+            if (cubes > 0 && objectLevel <= level) {
+                count += cubes;
+                cubes = 0;
+                grew = true;
+            }
+        level = SizeLevelForCount(count);
+    }
+    return level;
+}
+
+std::optional<LevelSummary> Build(const std::string& templateName,
+                                  const std::vector<std::shared_ptr<br::Material>>& materials,
+                                  std::shared_ptr<br::Material> greyMaterial, std::string& error) {
+    auto tpl = br::Resources::LoadTemplate(templateName, &error);
+    if (!tpl) return std::nullopt;
+    br::Engine& engine = br::Engine::Get();
+    br::Scene& scene = engine.NewEmptyScene("Describe");
+    auto* helper = scene.CreateGameObject("MaterialHelper")->AddComponent<MaterialHelper>();
+    helper->materials = materials;
+    helper->greyMaterial = std::move(greyMaterial);
+
+    // The lookup's log line names the missing items; collect them while this level loads.
+    LevelSummary s;
+    s.templateName = templateName;
+    auto previous = br::Log::SetSink([&](br::LogLevel level, std::string_view line) {
+        constexpr std::string_view kMissing = "Obje Bulunamadi! ";
+        if (line.starts_with(kMissing)) s.missingItems.emplace_back(line.substr(kMissing.size()));
+        else if (level != br::LogLevel::Info) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    });
+    br::GameObject* go = br::Instantiate(*tpl, scene, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    Level* level = go ? go->GetComponent<Level>() : nullptr;
+    if (!level) {
+        br::Log::SetSink(std::move(previous));
+        error = templateName + ": no Level on the template";
+        return std::nullopt;
+    }
+    level->OnLevelLoad.Subscribe([&] { s.loadEventRaised = true; });
+    while (!s.loadEventRaised && level->loadError().empty() && s.frames < kMaxLoadFrames) {
+        engine.RunFrame(1.0f / 60.0f);
+        ++s.frames;
+    }
+    br::Log::SetSink(std::move(previous));
+    if (!level->loadError().empty()) {
+        error = level->loadError();
+        return std::nullopt;
+    }
+
+    s.themeIndex = level->themeIndex;
+    s.levelType = level->levelType;
+    s.targets = level->targetItems;
+    s.levelTime = level->levelTime;
+    s.fileItems = level->levelItemAndTransforms.size();
+    s.placedItems = level->items.size();
+    std::vector<std::pair<int, long long>> objects;
+    for (auto& p : level->totalCollectableParents) {
+        if (!p) continue;
+        long long n = 0;
+        for (Collectable* c : p->gameObject()->GetComponentsInChildren<Collectable>(true)) {
+            const auto k = static_cast<size_t>(c->colorType);
+            if (k < s.cubes.size()) ++s.cubes[k];
+            ++n;
+        }
+        s.totalCubes += n;
+        objects.emplace_back(p->level, n);
+    }
+    s.objects = objects.size();
+    s.reachableSizeLevel = ReachableSizeLevel(std::move(objects));
+    return s;
+}
+
+std::string Format(int levelNumber, const LevelSummary& s) {
+    std::string out = "level " + std::to_string(levelNumber) + " template " + s.templateName + " theme " +
+                      std::to_string(s.themeIndex) + " type " + br::EnumName(s.levelType) + " items " +
+                      std::to_string(s.placedItems) + "/" + std::to_string(s.fileItems) + " objects " +
+                      std::to_string(s.objects) + " cubes " + std::to_string(s.totalCubes) + " (";
+    bool first = true;
+    for (size_t c = 0; c < s.cubes.size(); ++c)
+        if (s.cubes[c] > 0) {
+            out += (first ? "" : " ") + br::EnumName(static_cast<ColorType>(c)) + " " + std::to_string(s.cubes[c]);
+            first = false;
+        }
+    out += ") reach size " + std::to_string(s.reachableSizeLevel) + " targets";
+    for (const TargetItem& t : s.targets) out += " " + br::EnumName(t.colorType) + " " + std::to_string(t.count);
+    char time[32];
+    std::snprintf(time, sizeof time, " time %.0f s", static_cast<double>(s.levelTime));
+    out += time;
+    if (!s.missingItems.empty()) out += " missing " + std::to_string(s.missingItems.size());
+    if (!s.TargetsReachable()) out += " UNREACHABLE TARGETS";
+    return out;
+}
+
+}  // namespace LevelReport

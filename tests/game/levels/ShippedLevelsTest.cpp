@@ -1,0 +1,80 @@
+// Every level the game ships, whatever the scene's lists hold: each builds headless, every item
+// resolves, OnLevelLoad is raised, and its targets can be met from its cubes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/levels/LevelManager.h"
+#include "game/levels/LevelReport.h"
+#include "game/levels/MaterialHelper.h"
+#include "support/GameFixture.h"
+
+namespace br::test {
+namespace {
+
+class ShippedLevelsTest : public GameFixture {};
+
+TEST_F(ShippedLevelsTest, EveryLevelLoadsResolvesAndIsWinnableFromItsCubes) {
+    LoadGame();
+    LevelManager* lm = LevelManager::Instance();
+    ASSERT_TRUE(lm);
+    ASSERT_TRUE(lm->loadError().empty()) << lm->loadError();
+    ASSERT_FALSE(lm->levelLists.empty());
+    for (const LevelList& e : lm->levelLists) {
+        ASSERT_GE(e.levelIndex, 0);
+        ASSERT_LT(e.levelIndex, static_cast<int>(lm->levels.size())) << "list entry " << e.fakeIndex;
+    }
+    ASSERT_FALSE(lm->randomLevels.empty());
+    const auto materials = MaterialHelper::Instance()->materials;
+    const auto grey = MaterialHelper::Instance()->greyMaterial;
+    ASSERT_FALSE(materials.empty());
+    ASSERT_TRUE(grey);
+
+    // The list's levels in play order, then the random pool's templates not already seen.
+    std::vector<std::string> order;
+    std::set<std::string> seen;
+    for (const LevelList& e : lm->levelLists)
+        if (seen.insert(lm->levels[static_cast<size_t>(e.levelIndex)]).second)
+            order.push_back(lm->levels[static_cast<size_t>(e.levelIndex)]);
+    for (const std::string& r : lm->randomLevels)
+        if (seen.insert(r).second) order.push_back(r);
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        std::string error;
+        auto s = LevelReport::Build(order[i], materials, grey, error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_TRUE(s->loadEventRaised);
+        EXPECT_TRUE(s->missingItems.empty()) << "first missing: " << s->missingItems.front();
+        EXPECT_EQ(s->placedItems, s->fileItems);
+        EXPECT_GT(s->objects, 0u);
+        EXPECT_FALSE(s->targets.empty());
+        EXPECT_GT(s->levelTime, 0.0f);
+        EXPECT_TRUE(s->TargetsReachable()) << LevelReport::Format(int(i) + 1, *s);
+    }
+}
+
+TEST_F(ShippedLevelsTest, TheGameSceneLoadsTheFirstLevelAndOnePastTheList) {
+    for (int stored : {0, 100000}) {
+        SCOPED_TRACE(stored);
+        Settings::SetInt("LevelIndex", stored);
+        LoadGame();
+        LevelManager* lm = LevelManager::Instance();
+        ASSERT_TRUE(lm && lm->currentLevel) << (lm ? lm->loadError() : "no level manager");
+        if (stored > 0) {
+            EXPECT_NE(std::find(lm->randomLevels.begin(), lm->randomLevels.end(), lm->currentLevelTemplate()),
+                      lm->randomLevels.end());
+        }
+        int loads = 0;
+        lm->currentLevel->OnLevelLoad.Subscribe([&] { ++loads; });
+        ASSERT_TRUE(lm->loadingScreen && lm->loadingScreen->activeSelf());
+        for (int f = 0; f < 600 && loads == 0; ++f) step();
+        EXPECT_EQ(loads, 1);
+        EXPECT_FALSE(lm->loadingScreen->activeSelf());
+        EXPECT_EQ(lm->levelParent->transform()->childCount(), 5u);
+        SingletonRegistry::ResetAll();
+    }
+}
+
+}  // namespace
+}  // namespace br::test
