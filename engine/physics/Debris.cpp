@@ -20,9 +20,9 @@ namespace {
 constexpr int kMaxContacts = 24;
 constexpr int kSolveContacts = 24;
 constexpr float kSlop = 0.002f;
-constexpr int kStillSteps = 10;
-constexpr float kSleepSpeed = 0.08f;
-constexpr float kSleepSpin = 0.2f;
+constexpr int kStillSteps = 6;
+constexpr float kSleepSpeed = 0.1f;
+constexpr float kSleepSpin = 0.3f;
 
 // A point against a box (in the box's frame): the face it is nearest to, if it is inside or just
 // outside one face. Points on an edge count as over the face: stacked cubes meet edge to edge.
@@ -221,27 +221,26 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
     });
     // Other loose cubes, held still for this cube's solve.
     if (!debrisHeads.empty()) {
-        const float R = reach + debrisMaxReach + spec + debrisMaxMove;
+        const float R = reach + debrisMaxReach + spec;
         const glm::ivec3 ca = glm::ivec3(glm::floor((d.pos - glm::vec3(R)) * debrisInvCell));
         const glm::ivec3 cb = glm::ivec3(glm::floor((d.pos + glm::vec3(R)) * debrisInvCell));
         const int32_t self = d.rb->slot_;
-        size_t visited[64];
-        int nVisited = 0;
+        const uint32_t collides = debrisLayerMasks[layer];
         for (int x = ca.x; x <= cb.x; ++x)
             for (int y = ca.y; y <= cb.y; ++y)
                 for (int z = ca.z; z <= cb.z; ++z) {
-                    const size_t bucket = DebrisCellHash(glm::ivec3(x, y, z));
-                    // Two cells may share a bucket: walk it once.
-                    if (std::find(visited, visited + nVisited, bucket) != visited + nVisited) continue;
-                    if (nVisited < 64) visited[nVisited++] = bucket;
+                    const glm::ivec3 cell(x, y, z);
+                    const size_t bucket = DebrisCellHash(cell);
+                    const uint64_t key = DebrisCellKey(cell);
                     for (int32_t j = debrisHeads[bucket]; j >= 0; j = debrisNext[j]) {
-                        if (j == self || n >= kMaxContacts) continue;
+                        // Cells sharing a bucket: each cube is looked at from its own cell only.
+                        if (j == self || n >= kMaxContacts || debrisKeys[j] != key) continue;
                         const glm::vec4& sph = debrisSpheres[j];
                         const glm::vec3 delta = glm::vec3(sph) - d.pos;
-                        const float r = reach + sph.w + spec + debrisMaxMove;
+                        const float r = reach + sph.w + spec;
                         if (glm::dot(delta, delta) > r * r) continue;
                         const Debris& o = debris[j];
-                        if (!Layers::Collide(layer, o.layer)) continue;
+                        if (!(collides & (1u << o.layer))) continue;
                         if (Separated(d, o, dt)) continue;
                         // The lower of two cubes does not feel the upper one pressing on it: it is
                         // held by what is below, and the upper one rests on it as on the ground.
@@ -262,8 +261,7 @@ bool PhysicsInternals::Separated(const Debris& a, const Debris& b, float dt) {
     const glm::vec3 t = b.pos - a.pos;
     const float dist = glm::length(t);
     const glm::vec3 dir = dist > 1e-6f ? t / dist : glm::vec3(0, 1, 0);
-    const float closing = glm::dot(a.vel - b.vel, dir) + glm::length(a.angVel) * glm::length(a.half) +
-                          glm::length(b.angVel) * glm::length(b.half);
+    const float closing = glm::dot(a.vel - b.vel, dir) + a.spinReach + b.spinReach;
     const float need = closing * dt - 1e-3f;  // a gap wider than this stays open this step
     const glm::mat3& A = a.R;
     const glm::mat3& B = b.R;
@@ -278,6 +276,11 @@ bool PhysicsInternals::Separated(const Debris& a, const Debris& b, float dt) {
         if (std::abs(glm::dot(t, B[i])) - b.half[i] - ra > need) return true;
     }
     return false;
+}
+
+uint64_t PhysicsInternals::DebrisCellKey(const glm::ivec3& c) {
+    return (uint64_t(uint32_t(c.x) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y) & 0x1FFFFF) << 21) |
+           uint64_t(uint32_t(c.z) & 0x1FFFFF);
 }
 
 size_t PhysicsInternals::DebrisCellHash(const glm::ivec3& c) const {
@@ -312,26 +315,34 @@ void PhysicsInternals::StepDebris(float dt) {
     // A hash grid of every loose cube, built afresh each step, for cube-on-cube contacts.
     debrisHeads.clear();
     if (debris.size() > 1) {
-        float reach = 0.0f, move = 0.0f;
+        // Each cube's reach grows by how far it can move this step, so a pair is found even when
+        // both close on each other.
+        float reach = 0.0f, cubeReach = 0.0f;
         const float fall = glm::length(gravity) * dt;
         debrisSpheres.resize(debris.size());
         for (size_t i = 0; i < debris.size(); ++i) {
             const Debris& d = debris[i];
             const float r = glm::length(d.half);
-            reach = std::max(reach, r);
-            debrisSpheres[i] = glm::vec4(d.pos, r);
-            if (!d.asleep) move = std::max(move, (glm::length(d.vel) + fall + glm::length(d.angVel) * r) * dt);
+            const float move = d.asleep ? 0.0f : (glm::length(d.vel) + fall + glm::length(d.angVel) * r) * dt;
+            cubeReach = std::max(cubeReach, r);
+            reach = std::max(reach, r + move);
+            debrisSpheres[i] = glm::vec4(d.pos, r + move);
         }
         debrisMaxReach = reach;
-        debrisMaxMove = move;
-        debrisInvCell = 1.0f / std::max(2.0f * reach + 0.02f, 1e-3f);
+        debrisInvCell = 1.0f / std::max(2.0f * cubeReach + 0.02f, 1e-3f);
         size_t size = 64;
         while (size < debris.size() * 2) size *= 2;
         debrisHeads.assign(size, -1);
         debrisNext.resize(debris.size());
+        debrisKeys.resize(debris.size());
+        for (int i = 0; i < 32; ++i) debrisLayerMasks[i] = Layers::CollisionMask(i);
         for (size_t i = 0; i < debris.size(); ++i) {
-            debris[i].layer = static_cast<uint8_t>(debris[i].rb->gameObject()->layer() & 31);
-            const size_t h = DebrisCellHash(glm::ivec3(glm::floor(debris[i].pos * debrisInvCell)));
+            Debris& d = debris[i];
+            d.layer = static_cast<uint8_t>(d.rb->gameObject()->layer() & 31);
+            d.spinReach = glm::length(d.angVel) * glm::length(d.half);
+            const glm::ivec3 cell = glm::ivec3(glm::floor(d.pos * debrisInvCell));
+            debrisKeys[i] = DebrisCellKey(cell);
+            const size_t h = DebrisCellHash(cell);
             debrisNext[i] = debrisHeads[h];
             debrisHeads[h] = static_cast<int32_t>(i);
         }
@@ -433,6 +444,7 @@ void PhysicsInternals::StepDebris(float dt) {
         const glm::quat spin(0.0f, d.angVel.x, d.angVel.y, d.angVel.z);
         d.rot = glm::normalize(d.rot + spin * d.rot * (0.5f * dt));
         d.R = glm::mat3_cast(d.rot);
+        d.spinReach = glm::length(d.angVel) * glm::length(d.half);
         // Push out of what the corners are already inside (no velocity: no bounce).
         int deepest = -1;
         for (int c = 0; c < n; ++c)

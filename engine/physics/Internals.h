@@ -84,6 +84,7 @@ struct Debris {
     uint16_t still = 0;
     bool asleep = false;
     uint8_t layer = 0;
+    float spinReach = 0.0f;  // how fast a corner can move through spin
     // Static objects near the cube, kept while it stays inside candLo..candHi.
     uint32_t candVersion = 0;
     glm::vec3 candLo{0.0f}, candHi{-1.0f};
@@ -199,6 +200,9 @@ struct PhysicsInternals {
     static bool Separated(const Debris& a, const Debris& b, float dt);
     std::vector<int32_t> debrisHeads, debrisNext;
     std::vector<glm::vec4> debrisSpheres;  // centre and reach at the start of the step
+    std::vector<uint64_t> debrisKeys;      // the cell each cube was filed in
+    uint32_t debrisLayerMasks[32] = {};
+    static uint64_t DebrisCellKey(const glm::ivec3& cell);
     float debrisInvCell = 1.0f, debrisMaxReach = 0.0f, debrisMaxMove = 0.0f;
     std::vector<glm::vec4> wakeAround;  // centre and radius
     void CheckJoints(float dt);
