@@ -18,20 +18,7 @@
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
 
-// Live heap bytes, counted through the global allocator.
-static std::atomic<long long> g_liveBytes{0};
-void* operator new(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    g_liveBytes += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    g_liveBytes -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+#include "bench/support/HeapCounter.h"
 
 namespace {
 
