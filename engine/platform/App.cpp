@@ -13,6 +13,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Engine.h"
+#include "engine/ui/UISystem.h"
 
 namespace br {
 namespace {
@@ -186,8 +187,16 @@ void App::HandleEvent(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            if (UISystem* ui = Engine::Get().FindModule<UISystem>()) ui->TypeText(e.text.text);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // Editing keys for a focused text field; Backspace repeats while held.
+            if (UISystem* ui = Engine::Get().FindModule<UISystem>(); ui && e.type == SDL_KEYDOWN && ui->focused()) {
+                if (e.key.keysym.sym == SDLK_BACKSPACE) ui->Backspace();
+                else if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) ui->Submit();
+            }
             Key k;
             if (e.key.repeat || !MapKey(e.key.keysym.sym, k)) break;
             if (e.type == SDL_KEYDOWN) Input::KeyDown(k);
@@ -202,6 +211,10 @@ bool App::BeginFrame() {
     frameStart_ = SDL_GetPerformanceCounter();
     Input::BeginFrame();
     if (window_) {
+        // Text input (and a phone's on-screen keyboard) only while a text field has the focus.
+        const UISystem* ui = Engine::Get().FindModule<UISystem>();
+        const bool typing = ui && ui->focused();
+        if (typing != (SDL_IsTextInputActive() == SDL_TRUE)) typing ? SDL_StartTextInput() : SDL_StopTextInput();
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleEvent(e);
     }
