@@ -19,6 +19,7 @@ struct DebrisContact {
 namespace {
 constexpr int kMaxContacts = 24;
 constexpr int kSolveContacts = 24;
+constexpr float kFormation = 0.04f;  // speeds this close keep cubes where they are to each other
 constexpr float kSlop = 0.002f;
 constexpr int kStillSteps = 6;
 constexpr float kSleepSpeed = 0.1f;
@@ -232,6 +233,11 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
                     const glm::ivec3 cell(x, y, z);
                     const size_t bucket = DebrisCellHash(cell);
                     const uint64_t key = DebrisCellKey(cell);
+                    // Everything in the bucket moves with this cube: nothing there can close on it.
+                    if (!debrisBucketMixed[bucket] && debrisBucketSpin[bucket] + d.spinReach <= kFormation &&
+                        glm::all(glm::lessThanEqual(debrisBucketHi[bucket] - d.vel, glm::vec3(kFormation))) &&
+                        glm::all(glm::lessThanEqual(d.vel - debrisBucketLo[bucket], glm::vec3(kFormation))))
+                        continue;
                     for (int32_t j = debrisHeads[bucket]; j >= 0; j = debrisNext[j]) {
                         // Cells sharing a bucket: each cube is looked at from its own cell only.
                         if (j == self || n >= kMaxContacts || debrisKeys[j] != key) continue;
@@ -334,6 +340,11 @@ void PhysicsInternals::StepDebris(float dt) {
         while (size < debris.size() * 2) size *= 2;
         debrisHeads.assign(size, -1);
         debrisNext.resize(debris.size());
+        debrisPred.resize(debris.size());
+        debrisBucketLo.assign(size, glm::vec3(1.0f));
+        debrisBucketHi.assign(size, glm::vec3(-1.0f));
+        debrisBucketSpin.assign(size, 0.0f);
+        debrisBucketMixed.assign(size, 0);
         debrisKeys.resize(debris.size());
         for (int i = 0; i < 32; ++i) debrisLayerMasks[i] = Layers::CollisionMask(i);
         for (size_t i = 0; i < debris.size(); ++i) {
@@ -345,6 +356,20 @@ void PhysicsInternals::StepDebris(float dt) {
             const size_t h = DebrisCellHash(cell);
             debrisNext[i] = debrisHeads[h];
             debrisHeads[h] = static_cast<int32_t>(i);
+            // What its velocity will be before contacts: cubes falling together never meet.
+            glm::vec3 pred(0.0f);
+            if (!d.asleep) {
+                pred = d.vel + (d.rb->useGravity ? gravity * dt : glm::vec3(0.0f));
+                pred *= 1.0f / (1.0f + dt * std::max(d.rb->drag, 0.0f));
+            }
+            debrisPred[i] = pred;
+            if (debrisBucketLo[h].x > debrisBucketHi[h].x) {
+                debrisBucketLo[h] = debrisBucketHi[h] = pred;
+            } else {
+                debrisBucketLo[h] = glm::min(debrisBucketLo[h], pred);
+                debrisBucketHi[h] = glm::max(debrisBucketHi[h], pred);
+            }
+            debrisBucketSpin[h] = std::max(debrisBucketSpin[h], d.spinReach);
         }
     }
     // Cubes that lost what they rested on wake up.
@@ -456,6 +481,12 @@ void PhysicsInternals::StepDebris(float dt) {
         if (d.still >= kStillSteps) {
             d.asleep = true;
             d.vel = d.angVel = glm::vec3(0.0f);
+        }
+        // A cube that met something no longer moves with its bucket.
+        if (!debrisHeads.empty()) {
+            const size_t self = static_cast<size_t>(&d - debris.data());
+            const glm::vec3 dv = glm::abs(d.vel - debrisPred[self]);
+            if (std::max({dv.x, dv.y, dv.z}) > kFormation) debrisBucketMixed[DebrisCellHash(glm::ivec3(glm::floor(glm::vec3(debrisSpheres[self]) * debrisInvCell)))] = 1;
         }
         WriteNode(rb->transform(), d.pos, d.rot);
     }

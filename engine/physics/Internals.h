@@ -202,6 +202,9 @@ struct PhysicsInternals {
     std::vector<glm::vec4> debrisSpheres;  // centre and reach at the start of the step
     std::vector<uint64_t> debrisKeys;      // the cell each cube was filed in
     uint32_t debrisLayerMasks[32] = {};
+    std::vector<glm::vec3> debrisPred, debrisBucketLo, debrisBucketHi;
+    std::vector<float> debrisBucketSpin;
+    std::vector<uint8_t> debrisBucketMixed;
     static uint64_t DebrisCellKey(const glm::ivec3& cell);
     float debrisInvCell = 1.0f, debrisMaxReach = 0.0f, debrisMaxMove = 0.0f;
     std::vector<glm::vec4> wakeAround;  // centre and radius

@@ -51,6 +51,26 @@ TEST_F(BodyTest, LooseCubeSettlesOnGroundAndOnRestingCubesAndSleeps) {
     EXPECT_NEAR(hit->point.y, 0.15f, 0.01f);
 }
 
+// A broken object's block of cubes drops as one and lands as a block: no cube sinks into another.
+TEST_F(BodyTest, ABlockOfLooseCubesLandsAsAPile) {
+    Ground();
+    std::vector<GameObject*> block;
+    for (int i = 0; i < 27; ++i) {
+        GameObject* c = Box("Loose", {(i % 3) * 0.15f, 0.5f + (i / 3 % 3) * 0.15f, (i / 9) * 0.15f}, glm::vec3(0.15f));
+        Body(c)->drag = 1;
+        block.push_back(c);
+    }
+    simulate(3.0f);
+    EXPECT_EQ(physics().AwakeDebrisCount(), 0u);
+    for (size_t i = 0; i < block.size(); ++i) {
+        const glm::vec3 p = block[i]->transform()->position();
+        const float layer = std::round((p.y - 0.075f) / 0.15f);
+        EXPECT_NEAR(p.y, 0.075f + layer * 0.15f, 0.02f) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_GT(glm::length(p - block[j]->transform()->position()), 0.13f) << i << " in " << j;
+    }
+}
+
 TEST_F(BodyTest, FreezesHoldAgainstPushesAndSpins) {
     Ground();
     for (bool debris : {false, true}) {
