@@ -1,0 +1,43 @@
+#include "game/camera/CameraManager.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+#include "engine/scene/Reflection.h"
+
+BR_REGISTER_COMPONENT(CameraManager) {
+    t.Field("mixingCamera", &CameraManager::mixingCamera);
+    t.Field("blackHoleCamera", &CameraManager::blackHoleCamera);
+}
+
+void CameraManager::Start() {
+    currentDiameter = targetDiameter = kSmallDiameter;
+    // The growth controller's OnChangeDiameter is wired to DimaterChange where that controller
+    // is set up; until a change arrives the weights stay as the scene set them.
+}
+
+void CameraManager::DimaterChange(float diameter) { targetDiameter = diameter; }
+
+void CameraManager::EnableBlackHoleCamera(bool enabled) {
+    if (blackHoleCamera) blackHoleCamera->SetActive(enabled);
+}
+
+float CameraManager::SmoothStep(float current, float target, float smoothTime, float dt) {
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    return target + (current - target) * (1.0f + x) * k;
+}
+
+void CameraManager::Update() {
+    if (currentDiameter == targetDiameter) return;
+    const float next = SmoothStep(currentDiameter, targetDiameter, kSmoothTime, br::Time::deltaTime);
+    // Within a float step of the target the smoothing stops moving the value; land on it, so
+    // the blend goes idle instead of recomputing the same weights for ever.
+    currentDiameter = next == currentDiameter ? targetDiameter : next;
+    const float t = std::clamp((currentDiameter - kSmallDiameter) / (kBigDiameter - kSmallDiameter), 0.0f, 1.0f);
+    if (br::MixingCamera* mix = mixingCamera.Get()) {
+        mix->SetWeight(0, 1.0f - t);
+        mix->SetWeight(1, t);
+    }
+}
