@@ -36,6 +36,9 @@ std::string Usage() {
            "  --fullscreen        fill the screen\n"
            "  --screenshot FILE   write a PNG of the screen ...\n"
            "  --at-frame N        ... after frame N (default: after the last frame)\n"
+           "  --level K           start the game scene on level K (1-based, as the player counts)\n"
+           "  --describe-levels   print one line per level (with --level K: level K alone): template, items,\n"
+           "                      cubes per colour, highest size reachable, targets, time\n"
            "  --help              show this text\n";
 }
 
@@ -80,6 +83,14 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--level") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.level) || o.level < 1) {
+                error = "--level takes a level number from 1, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--describe-levels") {
+            o.describeLevels = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--script") {

@@ -21,6 +21,8 @@ struct Options {
     bool fullscreen = false;
     std::string screenshot;    // PNG to write
     int64_t atFrame = -1;      // ... after this frame (-1: after the last)
+    int level = 0;             // --level K: play level K (1-based) through the stored index; 0: as stored
+    bool describeLevels = false;
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.

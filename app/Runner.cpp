@@ -16,6 +16,7 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/RectTransform.h"
+#include "game/levels/LevelReport.h"
 
 namespace app {
 namespace {
@@ -51,6 +52,8 @@ int Run(const Options& o) {
     if (!o.dataDir.empty()) Paths::SetDataDir(o.dataDir);
     if (!o.assetsDir.empty()) Resources::SetRoot(std::filesystem::path(o.assetsDir) / "Resources");
     Settings::OpenDefault();
+    // The same stored index the game advances, so the level plays exactly as it would in order.
+    if (o.level > 0) Settings::SetInt("LevelIndex", o.level - 1);
     Analytics::SetSink(std::make_unique<JsonLinesSink>(Paths::DataDir() / "analytics.jsonl"));
     if (o.events) {
         // stdout carries the events alone; log lines go to stderr.
@@ -82,6 +85,8 @@ int Run(const Options& o) {
         return rt->screenRect().center();
     });
 
+    if (o.describeLevels) return finish(LevelReport::DescribeLevels("Game", stdout, o.level));
+
     AppConfig config;
     config.headless = o.headless;
     config.fullscreen = o.fullscreen;
@@ -93,7 +98,7 @@ int Run(const Options& o) {
     App window;
     if (!window.Open(config)) return finish(2);
 
-    const std::string first = o.scene.empty() ? kBuildOrder.front() : o.scene;
+    const std::string first = !o.scene.empty() ? o.scene : o.level > 0 ? std::string("Game") : kBuildOrder.front();
     if (!engine.LoadScene(first)) {
         Log::Error("cannot start: the scene '", first, "' did not load");
         window.Close();

@@ -10,6 +10,7 @@
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableParent.h"
 #include "game/levels/Level.h"
+#include "game/levels/LevelManager.h"
 #include "game/levels/MaterialHelper.h"
 
 namespace {
@@ -136,6 +137,58 @@ std::string Format(int levelNumber, const LevelSummary& s) {
     if (!s.missingItems.empty()) out += " missing " + std::to_string(s.missingItems.size());
     if (!s.TargetsReachable()) out += " UNREACHABLE TARGETS";
     return out;
+}
+
+int DescribeLevels(const std::string& sceneName, std::FILE* out, int onlyLevel) {
+    br::Engine& engine = br::Engine::Get();
+    if (!engine.LoadScene(sceneName)) {
+        br::Log::Error("describe levels: the scene '", sceneName, "' did not load");
+        return 1;
+    }
+    LevelManager* lm = LevelManager::Instance();
+    MaterialHelper* mh = MaterialHelper::Instance();
+    if (!lm || !mh || lm->levelLists.empty()) {
+        br::Log::Error("describe levels: no level list in the scene '", sceneName, "'",
+                       lm && !lm->loadError().empty() ? ": " + lm->loadError() : std::string());
+        return 1;
+    }
+    // Copies: building each level replaces the scene that holds the managers.
+    const std::vector<LevelList> list = lm->levelLists;
+    const std::vector<std::string> levels = lm->levels, pool = lm->randomLevels;
+    const auto materials = mh->materials;
+    const auto grey = mh->greyMaterial;
+    int failures = 0;
+    auto describe = [&](const char* kind, int number, const std::string& name) {
+        std::string error;
+        auto s = Build(name, materials, grey, error);
+        if (!s) {
+            std::fprintf(out, "%s %d template %s NOT BUILT: %s\n", kind, number, name.c_str(), error.c_str());
+            ++failures;
+            return;
+        }
+        std::string line = Format(number, *s);
+        if (std::string_view(kind) != "level") line.replace(0, 5, kind);
+        std::fprintf(out, "%s\n", line.c_str());
+        if (!s->missingItems.empty() || !s->loadEventRaised) ++failures;
+    };
+    if (onlyLevel > static_cast<int>(list.size())) {
+        std::fprintf(out, "level %d is past the list of %zu: a random template is played\n", onlyLevel, list.size());
+        return 0;
+    }
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (onlyLevel > 0 && static_cast<int>(k) + 1 != onlyLevel) continue;
+        const int t = list[k].levelIndex;
+        if (t < 0 || t >= static_cast<int>(levels.size())) {
+            std::fprintf(out, "level %zu NOT BUILT: list entry names template %d of %zu\n", k + 1, t, levels.size());
+            ++failures;
+            continue;
+        }
+        describe("level", static_cast<int>(k) + 1, levels[static_cast<size_t>(t)]);
+    }
+    if (onlyLevel == 0)
+        for (size_t k = 0; k < pool.size(); ++k) describe("random", static_cast<int>(k) + 1, pool[k]);
+    std::fflush(out);
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace LevelReport

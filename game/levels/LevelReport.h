@@ -6,6 +6,7 @@
 //   auto summary = LevelReport::Build("Levels/Level_3", library, grey, error);
 //   std::puts(LevelReport::Format(4, *summary).c_str());   // "level 4 ..."
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,5 +51,11 @@ std::optional<LevelSummary> Build(const std::string& templateName,
 
 // One line: "level K template T theme N type X items I objects O cubes C (RED 10 ...) reach S targets ... time T".
 std::string Format(int levelNumber, const LevelSummary& s);
+
+// Loads the scene (the game scene) for its level manager's lists and material library, then
+// prints one line per level of the list ("level K ...") and one per random template
+// ("random K ..."); with `onlyLevel` above 0, that level of the list alone. 0 when every level
+// described built with every item found, else 1.
+int DescribeLevels(const std::string& sceneName, std::FILE* out, int onlyLevel = 0);
 
 }  // namespace LevelReport
