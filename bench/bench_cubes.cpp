@@ -1,0 +1,155 @@
+// Frame time of the cube batch on this machine's GL (headless, 540 x 960): the cubes of a field
+// drawn through DrawCubeController's single indirect draw, against the same field through
+// automatic instancing and one draw call per cube. The field and camera are bench_render's
+// (samples::BuildCubeField, pulled back to see every cube); the batch draws its cubes at 0.15,
+// so the per-renderer cases here use that size too (bench_render's use 0.3). Each iteration is one
+// whole engine frame, finished on the GPU (glFinish). BM_CubeRebuild is the CPU side of one
+// registration change: every record made and uploaded again.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SampleScenes.h"
+#include "engine/runtime/Engine.h"
+#include "game/core/Singleton.h"
+#include "game/rendering/DrawCubeController.h"
+
+namespace {
+
+using namespace br;
+
+bool Ready(benchmark::State& state) {
+    if (GraphicsDevice::InitHeadless()) return true;
+    state.SkipWithError(("no headless OpenGL: " + GraphicsDevice::LastError()).c_str());
+    return false;
+}
+
+void Setup() {
+    Engine::Reset();
+    SingletonRegistry::ResetAll();
+    Log::SetQuiet(true);
+    Engine::Get().NewEmptyScene("Bench");
+    Renderer::Get().SetOffscreenTarget(540, 960);
+}
+
+// bench_render's square field of n cubes with the camera pulled back to see all of it.
+samples::CubeField Field(Scene& scene, int n, float cubeSize) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    samples::CubeFieldOptions opt;
+    opt.columns = side;
+    opt.rows = (n + side - 1) / side;
+    opt.cubeSize = cubeSize;
+    auto f = samples::BuildCubeField(scene, opt);
+    while (static_cast<int>(f.cubes.size()) > n) {
+        scene.DestroyImmediate(f.cubes.back());
+        f.cubes.pop_back();
+    }
+    const float extent = side * opt.spacing;
+    f.stage.camera->transform()->SetPosition({0, extent * 0.9f, -extent * 1.1f});
+    f.stage.camera->transform()->LookAt({0, 0, 0});
+    f.stage.camera->farClipPlane = extent * 4;
+    f.stage.light->shadowDistance = extent * 1.5f;
+    return f;
+}
+
+void Frames(benchmark::State& state) {
+    Engine& engine = Engine::Get();
+    engine.RunFrame(1.0f / 60.0f);  // uploads and first-use work out of the timing
+    glFinish();
+    for (auto _ : state) {
+        engine.RunFrame(1.0f / 60.0f);
+        glFinish();
+    }
+    const RenderStats& s = Renderer::Get().stats();
+    state.counters["draws"] = s.drawCalls;
+    state.counters["shadowDraws"] = s.shadowDrawCalls;
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+    Engine::Reset();
+    SingletonRegistry::ResetAll();
+}
+
+// The field's cubes as Collectables in one list, their own renderers off; the batch registered.
+struct Batch {
+    DrawCubeController* controller = nullptr;
+    CollectableParentInfo::CubeList cubes;
+    Transform* node = nullptr;
+};
+void MakeBatch(Scene& scene, const samples::CubeField& f, Batch& b) {
+    const auto palette = samples::CubePalette();
+    const int columns = f.options.columns;
+    for (size_t i = 0; i < f.cubes.size(); ++i) {
+        GameObject* go = f.cubes[i];
+        go->GetComponent<MeshRenderer>()->SetEnabled(false);
+        const int c = static_cast<int>(i) % columns, r = static_cast<int>(i) / columns;
+        const Color col = palette[static_cast<size_t>(samples::CubeField::ColorIndex(c, r, static_cast<int>(palette.size())))];
+        auto* cube = go->AddComponent<Collectable>();
+        cube->color = glm::vec3(col.r, col.g, col.b) * 255.0f;
+        b.cubes.emplace_back(cube);
+    }
+    b.controller = scene.CreateGameObject("DrawCubeController")->AddComponent<DrawCubeController>();
+    b.controller->cubeMesh = Mesh::Cube();
+    b.controller->cubeMaterial = std::make_shared<Material>("Cubes");
+    b.controller->ShadowCasting = ShadowCastingMode::On;  // as the per-renderer cubes cast
+    b.node = f.cubes.front()->transform()->parent();
+    Engine::Get().RunFrame(1.0f / 60.0f);  // Start
+    b.controller->UpdateCollectable(b.node, b.cubes);
+    for (int i = 0; i < 3; ++i) Engine::Get().RunFrame(1.0f / 60.0f);  // past the hand-over
+}
+
+void BM_CubesDrawCubeController(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    auto f = Field(scene, static_cast<int>(state.range(0)), DrawCubeController::cubeScale);
+    Batch b;
+    MakeBatch(scene, f, b);
+    Frames(state);
+}
+BENCHMARK(BM_CubesDrawCubeController)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CubesAutoInstancedSameSize(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Field(*Engine::Get().ActiveScene(), static_cast<int>(state.range(0)), DrawCubeController::cubeScale);
+    Frames(state);
+}
+BENCHMARK(BM_CubesAutoInstancedSameSize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CubesOneDrawEachSameSize(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Field(*Engine::Get().ActiveScene(), static_cast<int>(state.range(0)), DrawCubeController::cubeScale);
+    Renderer::Get().autoInstancing = false;
+    Frames(state);
+}
+BENCHMARK(BM_CubesOneDrawEachSameSize)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One registration change: n records made (matrix, inverse, colour) and a new buffer filled.
+void BM_CubeRebuild(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    auto f = Field(scene, static_cast<int>(state.range(0)), DrawCubeController::cubeScale);
+    Batch b;
+    MakeBatch(scene, f, b);
+    for (auto _ : state) {
+        b.controller->RendererActivate(b.node, true);
+        benchmark::DoNotOptimize(b.controller->instancesBuffer.get());
+        scene.routines().StopAll();  // no frames run here: drop the waiting hand-over
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    Engine::Reset();
+    SingletonRegistry::ResetAll();
+}
+BENCHMARK(BM_CubeRebuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
