@@ -407,8 +407,13 @@ void PhysicsInternals::StepDebris(float dt) {
         DebrisContacts(d, dt, contacts, n);
         // A box needs few points to rest: keep the deepest.
         if (n > kSolveContacts) {
-            std::nth_element(contacts, contacts + kSolveContacts, contacts + n,
-                             [](const DebrisContact& a, const DebrisContact& b) { return a.s < b.s; });
+            // A partial selection sort: n is at most 24, and GCC's bounds check misreads nth_element here.
+            for (int i = 0; i < kSolveContacts; ++i) {
+                int best = i;
+                for (int j = i + 1; j < n; ++j)
+                    if (contacts[j].s < contacts[best].s) best = j;
+                std::swap(contacts[i], contacts[best]);
+            }
             n = kSolveContacts;
         }
         const float mu = d.friction;
