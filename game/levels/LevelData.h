@@ -63,8 +63,9 @@ struct SerializableWrapper {
 
 namespace LevelFiles {
 
-// Far above the biggest shipped level (a few hundred KB), far below trouble.
-inline constexpr size_t kMaxFileBytes = 16u << 20;
+// Hundreds of times the biggest shipped item file (a few KB), and small enough that a hostile
+// file cannot make the document builder eat much memory.
+inline constexpr size_t kMaxFileBytes = 4u << 20;
 // The records need four levels ({"items": [{"position": {...}}]}); unknown keys may nest a little.
 inline constexpr int kMaxDepth = 16;
 
