@@ -1,0 +1,28 @@
+#pragma once
+// The colour-to-icon list of the HUD: which sprite a target counter and a flying icon show for a
+// cube colour (MULTI: the any-colour target). The flying-icon pools are made from this list, so
+// every colour a level can ask for needs an entry.
+//
+//   br::SpritePtr red = CubeTypeAndSprite::Instance()->GetColorTypeSprite(ColorType::RED);
+#include <vector>
+
+#include "engine/ui/Sprite.h"
+#include "game/core/Singleton.h"
+#include "game/core/Types.h"
+
+struct ColorTypeSprite {
+    ColorType colorType = ColorType::MULTI;
+    br::SpritePtr sprite;
+    static void Reflect(auto& r) {
+        r("colorType", &ColorTypeSprite::colorType);
+        r("sprite", &ColorTypeSprite::sprite);
+    }
+};
+
+class CubeTypeAndSprite : public Singleton<CubeTypeAndSprite> {
+public:
+    std::vector<ColorTypeSprite> colorTypeAndSprites;  // scene-set
+
+    // The first entry's sprite for that colour; null when the list has none (a set-up fault).
+    br::SpritePtr GetColorTypeSprite(ColorType colorType) const;
+};

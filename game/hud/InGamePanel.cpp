@@ -1,0 +1,151 @@
+#include "game/hud/InGamePanel.h"
+
+#include <algorithm>
+
+#include "engine/scene/GameObject.h"
+#include "game/audio/SoundManager.h"
+#include "game/hud/CubeTypeAndSprite.h"
+#include "game/levels/Level.h"
+#include "game/levels/LevelManager.h"
+
+BR_REGISTER_COMPONENT(InGamePanel) {
+    t.Field("inGameTopPanel", &InGamePanel::inGameTopPanel)
+        .Field("inGameTopPanelCanvasGroup", &InGamePanel::inGameTopPanelCanvasGroup)
+        .Field("animationTime", &InGamePanel::animationTime)
+        .Field("itemAnimationTime", &InGamePanel::itemAnimationTime)
+        .Field("targetItems", &InGamePanel::targetItems)
+        .Field("activeBoosterPanel", &InGamePanel::activeBoosterPanel)
+        .Field("boosterImages", &InGamePanel::boosterImages)
+        .Method("OpenPanel", &InGamePanel::OpenPanel)
+        .Method("ClosePanel", &InGamePanel::ClosePanel);
+}
+
+BR_REGISTER_COMPONENT(InGamePanelOpener) {}
+
+namespace {
+
+// The icons of the boosters the level manager holds armed, in arming order. The armed list is
+// read through the level manager's `currentBoosters` (records with a `boosterSprite`); until the
+// level manager keeps that list no booster is armed.
+template <class LM>
+std::vector<br::SpritePtr> ArmedBoosterSprites(const LM& levelManager) {
+    std::vector<br::SpritePtr> out;
+    if constexpr (requires { levelManager.currentBoosters; }) {
+        for (const auto& booster : levelManager.currentBoosters) out.push_back(booster.boosterSprite);
+    }
+    return out;
+}
+
+}  // namespace
+
+void InGamePanel::OpenPanel() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(SoundType::Click);
+    if (!inGameTopPanel) return;
+    inGameTopPanel->SetActive(true);
+    if (inGameTopPanelCanvasGroup) inGameTopPanelCanvasGroup->SetAlpha(0.0f);
+    inGameTopPanel->transform()->SetLocalPosition({0.0f, kOffscreen, 0.0f});
+
+    for (auto& item : targetItems) {
+        if (!item) continue;
+        item->transform()->SetLocalScale(glm::vec3(0.0f));
+        item->gameObject()->SetActive(false);
+    }
+
+    LevelManager* levelManager = LevelManager::Instance();
+    currentLevel = levelManager ? levelManager->currentLevel : br::Ref<Level>{};
+    if (currentLevel) ShowTargets(currentLevel->targetItems);
+    ShowBoosters(levelManager ? ArmedBoosterSprites(*levelManager) : std::vector<br::SpritePtr>{});
+
+    panelSequence_.Kill();
+    auto seq = br::Tween::Sequence();
+    if (br::PanelGroup* group = inGameTopPanelCanvasGroup.Get()) {
+        seq.Append(br::Tween::To([group] { return group->alpha(); }, [group](float a) { group->SetAlpha(a); }, 1.0f,
+                                 animationTime, group));
+        seq.Join(br::Tween::LocalMove(inGameTopPanel->transform(), glm::vec3(0.0f), animationTime)
+                     .SetEase(br::Ease::OutBack));
+    } else {
+        seq.Append(br::Tween::LocalMove(inGameTopPanel->transform(), glm::vec3(0.0f), animationTime)
+                       .SetEase(br::Ease::OutBack));
+    }
+    // The three pops run whether or not a counter holds a target: an inactive one stays unseen.
+    const int popped = std::min<int>(kPoppedCounters, static_cast<int>(targetItems.size()));
+    for (int i = 0; i < popped; ++i) {
+        if (!targetItems[i]) {
+            seq.AppendInterval(itemAnimationTime);
+            continue;
+        }
+        seq.Append(br::Tween::Scale(targetItems[i]->transform(), 1.0f, itemAnimationTime).SetEase(br::Ease::OutBack));
+    }
+    panelSequence_ = seq.SetLink(this);
+}
+
+void InGamePanel::ShowTargets(const std::vector<TargetItem>& targets) {
+    CubeTypeAndSprite* sprites = CubeTypeAndSprite::Instance();
+    for (size_t i = 0; i < targetItems.size(); ++i) {
+        if (!targetItems[i]) continue;
+        const bool used = i < targets.size();
+        targetItems[i]->gameObject()->SetActive(used);
+        if (!used) continue;
+        const TargetItem& target = targets[i];
+        targetItems[i]->Init(sprites ? sprites->GetColorTypeSprite(target.colorType) : nullptr, target.count,
+                             target.colorType);
+    }
+}
+
+void InGamePanel::ShowBoosters(const std::vector<br::SpritePtr>& boosterSprites) {
+    if (activeBoosterPanel) activeBoosterPanel->gameObject()->SetActive(false);
+    for (auto& img : boosterImages)
+        if (img) img->gameObject()->SetActive(false);
+    const size_t shown = std::min({boosterSprites.size(), boosterImages.size(), size_t{2}});
+    if (shown == 0 || !activeBoosterPanel) return;
+    activeBoosterPanel->gameObject()->SetActive(true);
+    activeBoosterPanel->SetSize({kBoosterBoxWidth, kBoosterSlotHeight * static_cast<float>(shown)});
+    for (size_t i = 0; i < shown; ++i) {
+        if (!boosterImages[i]) continue;
+        boosterImages[i]->gameObject()->SetActive(true);
+        boosterImages[i]->SetSprite(boosterSprites[i]);
+    }
+}
+
+void InGamePanel::ClosePanel() {
+    if (!inGameTopPanel) return;
+    panelSequence_.Kill();
+    auto seq = br::Tween::Sequence();
+    br::Tweener slide =
+        br::Tween::LocalMove(inGameTopPanel->transform(), {0.0f, -kOffscreen, 0.0f}, animationTime).SetEase(br::Ease::InBack);
+    if (br::PanelGroup* group = inGameTopPanelCanvasGroup.Get()) {
+        seq.Append(br::Tween::To([group] { return group->alpha(); }, [group](float a) { group->SetAlpha(a); }, 0.0f,
+                                 animationTime, group));
+        seq.Join(slide);
+    } else {
+        seq.Append(slide);
+    }
+    br::Ref<br::GameObject> panel = inGameTopPanel;
+    panelSequence_ = seq.OnComplete([panel] {
+                            if (panel) panel->SetActive(false);
+                        })
+                         .SetLink(this);
+}
+
+ItemUI* InGamePanel::FindItem(ColorType colorType) const {
+    for (const auto& item : targetItems)
+        if (item && item->colorType == colorType) return item.Get();
+    return nullptr;
+}
+
+void InGamePanel::DecreaseCube(ColorType colorType) {
+    if (ItemUI* item = FindItem(colorType)) item->DecreaseCount();
+}
+
+void InGamePanel::IncreaseCube(ColorType colorType) {
+    if (ItemUI* item = FindItem(colorType)) item->IncreaseCount();
+}
+
+br::Transform* InGamePanel::GetItemTransform(ColorType colorType) const {
+    ItemUI* item = FindItem(colorType);
+    return item ? item->transform() : nullptr;
+}
+
+void InGamePanelOpener::OnEnable() {
+    if (InGamePanel* panel = InGamePanel::Instance()) panel->OpenPanel();
+}
