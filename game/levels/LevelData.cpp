@@ -75,7 +75,9 @@ private:
             const Frame& f = stack_[k];
             // An outer array's element is the one being built; the innermost one's is the next.
             const size_t index = k + 1 == stack_.size() ? f.count : f.count - 1;
-            p += "/" + (f.node->is_array() ? std::to_string(index) : f.key.substr(0, 60));
+            // Appended piece by piece: GCC 12 at -O3 misreads "/" + std::string as overlapping copies.
+            p += '/';
+            p += f.node->is_array() ? std::to_string(index) : f.key.substr(0, 60);
         }
         return p.empty() ? "/" : p;
     }

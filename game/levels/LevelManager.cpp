@@ -225,7 +225,15 @@ void LevelManager::CreateLevelImage(int index, br::GameObject* parent, const std
     options.parent = parent->transform();
     br::GameObject* go = br::Instantiate(*tpl, *scene(), options);
     if (!go) return;
-    auto labels = go->GetComponentsInChildren<br::Text>();
+    // "Active" within the icon: the strip is built on creation, when the canvas above may not be
+    // switched on yet, so the icon's own flags decide.
+    std::vector<br::Text*> labels;
+    for (br::Text* t : go->GetComponentsInChildren<br::Text>(true)) {
+        bool on = t->enabled();
+        for (br::Transform* n = t->transform(); on && n && n != go->transform()->parent(); n = n->parent())
+            on = n->gameObject()->activeSelf();
+        if (on) labels.push_back(t);
+    }
     br::Text* number = labels.size() >= 2 ? labels[1] : nullptr;
     if (number) number->SetText(std::to_string(index + 1));
     if (isCurrentLevel) {
@@ -233,7 +241,7 @@ void LevelManager::CreateLevelImage(int index, br::GameObject* parent, const std
     } else {
         go->transform()->SetLocalScale(glm::vec3(0.75f));
         if (number)
-            if (auto* image = number->gameObject()->GetComponentInParent<br::Image>()) image->SetColor(br::Color(0, 0, 0, 1));
+            if (auto* image = number->gameObject()->GetComponentInParent<br::Image>(true)) image->SetColor(br::Color(0, 0, 0, 1));
     }
 }
 

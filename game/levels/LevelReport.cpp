@@ -126,11 +126,19 @@ std::string Format(int levelNumber, const LevelSummary& s) {
     bool first = true;
     for (size_t c = 0; c < s.cubes.size(); ++c)
         if (s.cubes[c] > 0) {
-            out += (first ? "" : " ") + br::EnumName(static_cast<ColorType>(c)) + " " + std::to_string(s.cubes[c]);
+            if (!first) out += ' ';
+            out += br::EnumName(static_cast<ColorType>(c));
+            out += ' ';
+            out += std::to_string(s.cubes[c]);
             first = false;
         }
     out += ") reach size " + std::to_string(s.reachableSizeLevel) + " targets";
-    for (const TargetItem& t : s.targets) out += " " + br::EnumName(t.colorType) + " " + std::to_string(t.count);
+    for (const TargetItem& t : s.targets) {
+        out += ' ';
+        out += br::EnumName(t.colorType);
+        out += ' ';
+        out += std::to_string(t.count);
+    }
     char time[32];
     std::snprintf(time, sizeof time, " time %.0f s", static_cast<double>(s.levelTime));
     out += time;

@@ -71,7 +71,21 @@ TEST_F(ShippedLevelsTest, TheGameSceneLoadsTheFirstLevelAndOnePastTheList) {
         for (int f = 0; f < 600 && loads == 0; ++f) step();
         EXPECT_EQ(loads, 1);
         EXPECT_FALSE(lm->loadingScreen->activeSelf());
-        EXPECT_EQ(lm->levelParent->transform()->childCount(), 5u);
+        // The strip is built before the canvas is switched on: the numbers and colours must hold.
+        const auto& slots = lm->levelParent->transform()->children();
+        ASSERT_EQ(slots.size(), 5u);
+        const int current = stored + 1;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            GameObject* icon = slots[i]->gameObject();
+            if (icon->name() == "EmptyObjet") continue;
+            auto labels = icon->GetComponentsInChildren<Text>();
+            ASSERT_GE(labels.size(), 2u);
+            const int number = std::stoi(labels[1]->text());
+            EXPECT_EQ(number, current - 2 + static_cast<int>(i)) << i;
+            Image* image = labels[1]->gameObject()->GetComponentInParent<Image>();
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->color() == Color(0, 0, 0, 1), number != current) << i;
+        }
         SingletonRegistry::ResetAll();
     }
 }
