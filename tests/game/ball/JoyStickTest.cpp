@@ -204,5 +204,39 @@ TEST_F(JoyStickTest, TapWithinOneFrameLeavesNothingShown) {
     EXPECT_EQ(joy->joystickDirection, glm::vec3(0.0f));
 }
 
+// The shipped scene's joystick: found by the singleton (not made bare), hidden until played.
+class GameSceneJoyStickTest : public GameFixture {};
+
+TEST_F(GameSceneJoyStickTest, ShippedJoystickShowsOnlyInPlay) {
+    Input::Reset();
+    Input::SetScreenSize({1080, 1920});
+    LoadGame();
+    step();
+    JoyStickControl* joy = JoyStickControl::Instance();
+    ASSERT_TRUE(joy);
+    EXPECT_EQ(joy->gameObject()->name(), "JoyStick");
+    ASSERT_TRUE(joy->outImage && joy->innerImage && joy->backgroundImage && joy->inner);
+    EXPECT_GT(joy->maxDistance, 0.0f);
+    EXPECT_FALSE(joy->outImage->enabled());
+    auto press = [&](glm::vec2 p) {
+        Input::BeginFrame();
+        Input::PointerDown(p);
+        step();
+    };
+    press({540, 500});  // in the menu: nothing
+    EXPECT_FALSE(joy->outImage->enabled());
+    Input::BeginFrame();
+    Input::PointerUp({540, 500});
+    step();
+    GameManager::Instance()->gameStatus = GameManager::GameStatus::PLAY;
+    press({540, 500});
+    EXPECT_TRUE(joy->outImage->enabled() && joy->innerImage->enabled() && joy->backgroundImage->enabled());
+    Input::BeginFrame();
+    Input::PointerMove({540 + 2 * joy->maxDistance, 500});
+    step();
+    EXPECT_NEAR(joy->joystickDirection.x, 1.0f, 1e-5f);
+    Input::Reset();
+}
+
 }  // namespace
 }  // namespace br::test

@@ -169,5 +169,44 @@ TEST_F(CameraTest, ShakeMovesTheRealCameraTheSameWayEveryRun) {
     EXPECT_EQ(run(), first);
 }
 
+// The shipped game scene carries the rig: a quiet shake on every view, the small-ball view live.
+class GameSceneCameraTest : public GameFixture {};
+
+TEST_F(GameSceneCameraTest, ShippedRigIsWiredAndQuiet) {
+    LoadGame();
+    step();
+    CameraManager* cm = CameraManager::Instance();
+    ASSERT_TRUE(cm);
+    EXPECT_NE(cm->gameObject()->name().rfind("(singleton)", 0), 0u) << "found in the scene, not made bare";
+    ASSERT_TRUE(cm->mixingCamera);
+    ASSERT_EQ(cm->mixingCamera->children().size(), 2u);
+    ASSERT_TRUE(cm->blackHoleCamera);
+    EXPECT_FALSE(cm->blackHoleCamera->activeSelf());
+    CameraShaker* shaker = CameraShaker::Instance();
+    ASSERT_EQ(shaker->multiChannelPerlins.size(), 3u);
+    for (auto& n : shaker->multiChannelPerlins) {
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->amplitudeGain, 0.0f);
+        EXPECT_EQ(n->frequencyGain, 0.0f);
+    }
+    auto* brain = Camera::main()->GetComponent<CameraBrain>();
+    ASSERT_TRUE(brain);
+    EXPECT_EQ(brain->liveSource(), cm->mixingCamera.Get());
+    const glm::vec3 small = cm->mixingCamera->children()[0]->transform()->position();
+    EXPECT_NEAR(glm::distance(Camera::main()->transform()->position(), small), 0.0f, 1e-4f);
+
+    // Growing pulls the camera back and up; a shake settles back onto the view.
+    cm->DimaterChange(3.0f);  // past the big view's diameter, so the blend ends exactly on it
+    simulate(1.0f);
+    const glm::vec3 bigPos = cm->mixingCamera->children()[1]->transform()->position();
+    EXPECT_NEAR(glm::distance(Camera::main()->transform()->position(), bigPos), 0.0f, 1e-4f);
+    EXPECT_GT(bigPos.y, small.y);
+    shaker->ShakeCamera(1.75f, 1.5f, 0.3f);
+    simulate(0.15f);
+    EXPECT_GT(glm::distance(Camera::main()->transform()->position(), bigPos), 1e-3f);
+    simulate(0.3f);
+    EXPECT_NEAR(glm::distance(Camera::main()->transform()->position(), bigPos), 0.0f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace br::test
