@@ -124,12 +124,8 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
         cb.layer = layer;
         broadphase->aabbTest(ToBt(d.candLo), ToBt(d.candHi), cb);
     }
-    glm::vec3 corners[8];
-    d.R = glm::mat3_cast(d.rot);
-    for (int k = 0; k < 8; ++k) {
-        const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
-        corners[k] = d.pos + d.R * (d.half * sgn);
-    }
+    const int32_t self = d.rb->slot_;
+    const glm::vec3* corners = debrisCorners[self].data();
     for (const btCollisionObject* o : d.cand) {
         const btTransform& T = o->getWorldTransform();
         const btCollisionShape* shape = o->getCollisionShape();
@@ -218,45 +214,45 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
     cubes.QueryAabb(lo, hi, [&](int32_t id) {
         const CubeIndex::Entry& e = cubes.entry(id);
         if (!Layers::Collide(layer, e.layer)) return;
-        BoxAgainstBox(d, corners, e.center, glm::mat3_cast(cubes.rotation(e)), cubes.halfExtents(e), spec, out, n);
+        BoxAgainstBox(d, corners, e.center, glm::mat3_cast(cubes.rotation(e)), cubes.halfExtents(e), nullptr, spec, out, n);
     });
-    // Other loose cubes, held still for this cube's solve.
-    if (!debrisHeads.empty()) {
-        const float R = reach + debrisMaxReach + spec;
-        const glm::ivec3 ca = glm::ivec3(glm::floor((d.pos - glm::vec3(R)) * debrisInvCell));
-        const glm::ivec3 cb = glm::ivec3(glm::floor((d.pos + glm::vec3(R)) * debrisInvCell));
-        const int32_t self = d.rb->slot_;
+    // Other loose cubes, held still for this cube's solve, nearest first: when the contacts run
+    // out, the face neighbours (what carries the cube) have been heard before the diagonal ones.
+    if (!debrisNbStart.empty()) {
         const uint32_t collides = debrisLayerMasks[layer];
-        for (int x = ca.x; x <= cb.x; ++x)
-            for (int y = ca.y; y <= cb.y; ++y)
-                for (int z = ca.z; z <= cb.z; ++z) {
-                    const glm::ivec3 cell(x, y, z);
-                    const size_t bucket = DebrisCellHash(cell);
-                    const uint64_t key = DebrisCellKey(cell);
-                    // Everything in the bucket moves with this cube: nothing there can close on it.
-                    if (!debrisBucketMixed[bucket] && debrisBucketSpin[bucket] + d.spinReach <= kFormation &&
-                        glm::all(glm::lessThanEqual(debrisBucketHi[bucket] - d.vel, glm::vec3(kFormation))) &&
-                        glm::all(glm::lessThanEqual(d.vel - debrisBucketLo[bucket], glm::vec3(kFormation))))
-                        continue;
-                    for (int32_t j = debrisHeads[bucket]; j >= 0; j = debrisNext[j]) {
-                        // Cells sharing a bucket: each cube is looked at from its own cell only.
-                        if (j == self || n >= kMaxContacts || debrisKeys[j] != key) continue;
-                        const glm::vec4& sph = debrisSpheres[j];
-                        const glm::vec3 delta = glm::vec3(sph) - d.pos;
-                        const float r = reach + sph.w + spec;
-                        if (glm::dot(delta, delta) > r * r) continue;
-                        const Debris& o = debris[j];
-                        if (!(collides & (1u << o.layer))) continue;
-                        if (Separated(d, o, dt)) continue;
-                        // The lower of two cubes does not feel the upper one pressing on it: it is
-                        // held by what is below, and the upper one rests on it as on the ground.
-                        const int before = n;
-                        BoxAgainstBox(d, corners, o.pos, o.R, o.half, spec, out, n);
-                        for (int k = before; k < n;)
-                            if (out[k].n.y < -0.3f) out[k] = out[--n];
-                            else ++k;
-                    }
-                }
+        constexpr int kMaxNear = 64;
+        std::pair<float, int32_t> near[kMaxNear];
+        int count = 0;
+        for (int32_t q = debrisNbStart[self], end = debrisNbStart[self + 1]; q < end && count < kMaxNear; ++q) {
+            const int32_t j = debrisNb[q];
+            // It moves with this cube: nothing can close.
+            if (!debrisMixed[j] && debrisSpin[j] + d.spinReach <= kFormation) {
+                const glm::vec3 dv = glm::abs(debrisPred[j] - d.vel);
+                if (dv.x <= kFormation && dv.y <= kFormation && dv.z <= kFormation) continue;
+            }
+            const glm::vec4& sph = debrisSpheres[j];
+            const glm::vec3 delta = glm::vec3(sph) - d.pos;
+            const float r = reach + sph.w + spec;
+            const float d2 = glm::dot(delta, delta);
+            if (d2 > r * r) continue;
+            if (!(collides & (1u << debris[j].layer))) continue;
+            // Insertion by distance: the lists are short.
+            int at = count++;
+            for (; at > 0 && near[at - 1].first > d2; --at) near[at] = near[at - 1];
+            near[at] = {d2, j};
+        }
+        for (int k = 0; k < count && n < kMaxContacts; ++k) {
+            const int32_t j = near[k].second;
+            const Debris& o = debris[j];
+            if (Separated(d, o, dt)) continue;
+            // The lower of two cubes does not feel the upper one pressing on it: it is held by
+            // what is below, and the upper one rests on it as on the ground.
+            const int before = n;
+            BoxAgainstBox(d, corners, o.pos, o.R, o.half, debrisCorners[j].data(), spec, out, n);
+            for (int c = before; c < n;)
+                if (out[c].n.y < -0.3f) out[c] = out[--n];
+                else ++c;
+        }
     }
 }
 
@@ -289,89 +285,155 @@ uint64_t PhysicsInternals::DebrisCellKey(const glm::ivec3& c) {
            uint64_t(uint32_t(c.z) & 0x1FFFFF);
 }
 
-size_t PhysicsInternals::DebrisCellHash(const glm::ivec3& c) const {
-    const uint64_t h = (uint64_t(uint32_t(c.x)) * 73856093u) ^ (uint64_t(uint32_t(c.y)) * 19349663u) ^
-                       (uint64_t(uint32_t(c.z)) * 83492791u);
-    return static_cast<size_t>(h) & (debrisHeads.size() - 1);
-}
-
 void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center,
-                                     const glm::mat3& rot, const glm::vec3& h, float spec, DebrisContact* out, int& n) {
+                                     const glm::mat3& rot, const glm::vec3& h, const glm::vec3* otherCorners, float spec,
+                                     DebrisContact* out, int& n) {
     // Rotation matrices: their transposes are their inverses.
     const glm::mat3 inv = glm::transpose(rot);
     const glm::vec3 hint = inv * (d.pos - center);
+    const int first = n;
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
         float s;
         glm::vec3 nl;
         if (BoxPoint(inv * (corners[k] - center), h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
     }
     // And the other box's corners against this one: the support of a cube lying across an edge.
+    glm::vec3 own[8];
+    if (!otherCorners) {
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+            own[k] = center + rot * (h * sgn);
+        }
+        otherCorners = own;
+    }
     const glm::mat3 dinv = glm::transpose(d.R);
     const glm::vec3 back = dinv * (center - d.pos);
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
-        const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
-        const glm::vec3 p = center + rot * (h * sgn);
+        const glm::vec3& p = otherCorners[k];
+        // Boxes face to face meet corner on corner: one contact per point is enough.
+        bool seen = false;
+        for (int c = first; c < n && !seen; ++c) {
+            const glm::vec3 e = out[c].p - p;
+            seen = glm::dot(e, e) < 1e-6f;
+        }
+        if (seen) continue;
         float s;
         glm::vec3 nl;
         if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.R * nl), s};
     }
 }
 
-void PhysicsInternals::StepDebris(float dt) {
-    // A hash grid of every loose cube, built afresh each step, for cube-on-cube contacts.
-    debrisHeads.clear();
-    if (debris.size() > 1) {
-        // Each cube's reach grows by how far it can move this step, so a pair is found even when
-        // both close on each other.
-        float reach = 0.0f, cubeReach = 0.0f;
-        const float fall = glm::length(gravity) * dt;
-        debrisSpheres.resize(debris.size());
-        for (size_t i = 0; i < debris.size(); ++i) {
-            const Debris& d = debris[i];
-            const float r = glm::length(d.half);
-            const float move = d.asleep ? 0.0f : (glm::length(d.vel) + fall + glm::length(d.angVel) * r) * dt;
-            cubeReach = std::max(cubeReach, r);
-            reach = std::max(reach, r + move);
-            debrisSpheres[i] = glm::vec4(d.pos, r + move);
+// Every pair of loose cubes whose reaches may touch this step, each pair tested once: cubes are
+// sorted by cell (cells as wide as the largest pair distance), and each cell meets itself and
+// the half of its neighbours ahead of it. Pairs of sleeping cubes are skipped.
+void PhysicsInternals::FindDebrisPairs() {
+    const size_t count = debris.size();
+    constexpr float kMargin = 0.01f;  // the speculative distance every cube looks ahead
+    float maxReach = 0.0f;
+    for (const glm::vec4& s : debrisSpheres) maxReach = std::max(maxReach, s.w);
+    const float invCell = 1.0f / std::max(2.0f * maxReach + kMargin, 1e-3f);
+    size_t size = 64;
+    while (size < count * 2) size *= 2;
+    const size_t mask = size - 1;
+    debrisCellTable.assign(size, -1);
+    debrisCellKeys.clear();
+    debrisCellCoord.clear();
+    debrisCellStart.clear();
+    debrisCellAwake.clear();
+    debrisCellOf.resize(count);
+    const auto hash = [mask](const glm::ivec3& c) {
+        const uint64_t h = (uint64_t(uint32_t(c.x)) * 73856093u) ^ (uint64_t(uint32_t(c.y)) * 19349663u) ^
+                           (uint64_t(uint32_t(c.z)) * 83492791u);
+        return static_cast<size_t>(h) & mask;
+    };
+    const auto find = [&](const glm::ivec3& c) {
+        const uint64_t key = DebrisCellKey(c);
+        for (size_t h = hash(c);; h = (h + 1) & mask) {
+            const int32_t id = debrisCellTable[h];
+            if (id < 0 || debrisCellKeys[id] == key) return std::pair<size_t, int32_t>(h, id);
         }
-        debrisMaxReach = reach;
-        debrisInvCell = 1.0f / std::max(2.0f * cubeReach + 0.02f, 1e-3f);
-        size_t size = 64;
-        while (size < debris.size() * 2) size *= 2;
-        debrisHeads.assign(size, -1);
-        debrisNext.resize(debris.size());
-        debrisPred.resize(debris.size());
-        debrisBucketLo.assign(size, glm::vec3(1.0f));
-        debrisBucketHi.assign(size, glm::vec3(-1.0f));
-        debrisBucketSpin.assign(size, 0.0f);
-        debrisBucketMixed.assign(size, 0);
-        debrisKeys.resize(debris.size());
-        for (int i = 0; i < 32; ++i) debrisLayerMasks[i] = Layers::CollisionMask(i);
-        for (size_t i = 0; i < debris.size(); ++i) {
-            Debris& d = debris[i];
-            d.layer = static_cast<uint8_t>(d.rb->gameObject()->layer() & 31);
-            d.spinReach = glm::length(d.angVel) * glm::length(d.half);
-            const glm::ivec3 cell = glm::ivec3(glm::floor(d.pos * debrisInvCell));
-            debrisKeys[i] = DebrisCellKey(cell);
-            const size_t h = DebrisCellHash(cell);
-            debrisNext[i] = debrisHeads[h];
-            debrisHeads[h] = static_cast<int32_t>(i);
-            // What its velocity will be before contacts: cubes falling together never meet.
-            glm::vec3 pred(0.0f);
-            if (!d.asleep) {
-                pred = d.vel + (d.rb->useGravity ? gravity * dt : glm::vec3(0.0f));
-                pred *= 1.0f / (1.0f + dt * std::max(d.rb->drag, 0.0f));
-            }
-            debrisPred[i] = pred;
-            if (debrisBucketLo[h].x > debrisBucketHi[h].x) {
-                debrisBucketLo[h] = debrisBucketHi[h] = pred;
-            } else {
-                debrisBucketLo[h] = glm::min(debrisBucketLo[h], pred);
-                debrisBucketHi[h] = glm::max(debrisBucketHi[h], pred);
-            }
-            debrisBucketSpin[h] = std::max(debrisBucketSpin[h], d.spinReach);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const glm::ivec3 c = glm::ivec3(glm::floor(glm::vec3(debrisSpheres[i]) * invCell));
+        auto [slot, id] = find(c);
+        if (id < 0) {
+            id = static_cast<int32_t>(debrisCellKeys.size());
+            debrisCellTable[slot] = id;
+            debrisCellKeys.push_back(DebrisCellKey(c));
+            debrisCellCoord.push_back(c);
+            debrisCellStart.push_back(0);
+            debrisCellAwake.push_back(0);
+        }
+        debrisCellOf[i] = id;
+        ++debrisCellStart[id];
+        if (!debris[i].asleep) ++debrisCellAwake[id];
+    }
+    // Counts to starts; the cubes of a cell end up side by side, in index order.
+    const size_t cells = debrisCellKeys.size();
+    int32_t total = 0;
+    for (size_t c = 0; c < cells; ++c) {
+        const int32_t k = debrisCellStart[c];
+        debrisCellStart[c] = total;
+        total += k;
+    }
+    debrisCellStart.push_back(total);
+    debrisOrder.resize(count);
+    debrisSorted.resize(count);
+    {
+        std::vector<int32_t>& fill = debrisNb;  // borrowed as a cursor per cell
+        fill.assign(debrisCellStart.begin(), debrisCellStart.end() - 1);
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t at = fill[debrisCellOf[i]]++;
+            debrisOrder[at] = static_cast<int32_t>(i);
+            debrisSorted[at] = debrisSpheres[i];
         }
     }
+    static constexpr int kAhead[14][3] = {{0, 0, 0},  {1, -1, -1}, {1, -1, 0}, {1, -1, 1}, {1, 0, -1},
+                                          {1, 0, 0},  {1, 0, 1},   {1, 1, -1}, {1, 1, 0},  {1, 1, 1},
+                                          {0, 1, -1}, {0, 1, 0},   {0, 1, 1},  {0, 0, 1}};
+    debrisPairs.clear();
+    for (size_t a = 0; a < cells; ++a) {
+        const glm::ivec3 ca = debrisCellCoord[a];
+        for (const auto& off : kAhead) {
+            int32_t b = static_cast<int32_t>(a);
+            if (off[0] || off[1] || off[2]) {
+                b = find(ca + glm::ivec3(off[0], off[1], off[2])).second;
+                if (b < 0) continue;
+            }
+            if (debrisCellAwake[a] == 0 && debrisCellAwake[b] == 0) continue;
+            const int32_t aEnd = debrisCellStart[a + 1], bEnd = debrisCellStart[b + 1];
+            for (int32_t ka = debrisCellStart[a]; ka < aEnd; ++ka) {
+                const glm::vec4 p = debrisSorted[ka];
+                const int32_t i = debrisOrder[ka];
+                const bool iAsleep = debris[i].asleep;
+                for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : debrisCellStart[b]; kb < bEnd; ++kb) {
+                    const glm::vec4 q = debrisSorted[kb];
+                    const float r = p.w + q.w + kMargin;
+                    const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
+                    if (glm::dot(t, t) > r * r) continue;
+                    const int32_t j = debrisOrder[kb];
+                    if (iAsleep && debris[j].asleep) continue;
+                    debrisPairs.emplace_back(i, j);
+                }
+            }
+        }
+    }
+    // Pairs to each awake cube's list of neighbours.
+    debrisNbStart.assign(count + 1, 0);
+    for (const auto& [i, j] : debrisPairs) {
+        if (!debris[i].asleep) ++debrisNbStart[i + 1];
+        if (!debris[j].asleep) ++debrisNbStart[j + 1];
+    }
+    for (size_t i = 0; i < count; ++i) debrisNbStart[i + 1] += debrisNbStart[i];
+    debrisNb.resize(debrisNbStart[count]);
+    debrisCellOf.assign(debrisNbStart.begin(), debrisNbStart.end() - 1);  // borrowed as a cursor per cube
+    for (const auto& [i, j] : debrisPairs) {
+        if (!debris[i].asleep) debrisNb[debrisCellOf[i]++] = j;
+        if (!debris[j].asleep) debrisNb[debrisCellOf[j]++] = i;
+    }
+}
+
+void PhysicsInternals::StepDebris(float dt) {
     // Cubes that lost what they rested on wake up.
     if (!wakeAround.empty()) {
         for (Debris& d : debris)
@@ -381,6 +443,45 @@ void PhysicsInternals::StepDebris(float dt) {
                     d.still = 0;
                 }
         wakeAround.clear();
+    }
+    const size_t count = debris.size();
+    debrisNbStart.clear();
+    debrisCorners.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        Debris& d = debris[i];
+        d.R = glm::mat3_cast(d.rot);
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+            debrisCorners[i][k] = d.pos + d.R * (d.half * sgn);
+        }
+    }
+    if (count > 1) {
+        // Each cube's reach grows by how far it can move this step, so a pair is found even when
+        // both close on each other.
+        const float fall = glm::length(gravity) * dt;
+        debrisSpheres.resize(count);
+        debrisPred.resize(count);
+        debrisSpin.resize(count);
+        debrisMixed.assign(count, 0);
+        for (int i = 0; i < 32; ++i) debrisLayerMasks[i] = Layers::CollisionMask(i);
+        for (size_t i = 0; i < count; ++i) {
+            Debris& d = debris[i];
+            const float r = glm::length(d.half);
+            d.layer = static_cast<uint8_t>(d.rb->gameObject()->layer() & 31);
+            d.spinReach = glm::length(d.angVel) * r;
+            float move = 0.0f;
+            glm::vec3 pred(0.0f);
+            if (!d.asleep) {
+                const float push = glm::length(d.force) * dt / std::max(d.rb->mass, 1e-4f);
+                move = (glm::length(d.vel) + fall + push + d.spinReach) * dt;
+                pred = d.vel + (d.rb->useGravity ? gravity * dt : glm::vec3(0.0f));
+                pred *= 1.0f / (1.0f + dt * std::max(d.rb->drag, 0.0f));
+            }
+            debrisSpheres[i] = glm::vec4(d.pos, r + move);
+            debrisPred[i] = pred;
+            debrisSpin[i] = d.spinReach;
+        }
+        FindDebrisPairs();
     }
     DebrisContact contacts[kMaxContacts];
     float jn[kMaxContacts];
@@ -487,11 +588,15 @@ void PhysicsInternals::StepDebris(float dt) {
             d.asleep = true;
             d.vel = d.angVel = glm::vec3(0.0f);
         }
-        // A cube that met something no longer moves with its bucket.
-        if (!debrisHeads.empty()) {
-            const size_t self = static_cast<size_t>(&d - debris.data());
+        const size_t self = static_cast<size_t>(&d - debris.data());
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 sgn((c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f, (c & 4) ? 1.0f : -1.0f);
+            debrisCorners[self][c] = d.pos + d.R * (d.half * sgn);
+        }
+        // A cube that met something no longer moves as predicted: its neighbours look at it again.
+        if (!debrisNbStart.empty()) {
             const glm::vec3 dv = glm::abs(d.vel - debrisPred[self]);
-            if (std::max({dv.x, dv.y, dv.z}) > kFormation) debrisBucketMixed[DebrisCellHash(glm::ivec3(glm::floor(glm::vec3(debrisSpheres[self]) * debrisInvCell)))] = 1;
+            if (std::max({dv.x, dv.y, dv.z}) > kFormation) debrisMixed[self] = 1;
         }
         WriteNode(rb->transform(), d.pos, d.rot);
     }

@@ -2,6 +2,7 @@
 // The physics world's own state, shared by the physics sources only (never included by users).
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -195,18 +196,25 @@ struct PhysicsInternals {
     void StepDebris(float dt);
     void DebrisContacts(Debris& d, float dt, struct DebrisContact* out, int& n);
     void BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center, const glm::mat3& rot,
-                       const glm::vec3& half, float spec, struct DebrisContact* out, int& n);
-    size_t DebrisCellHash(const glm::ivec3& cell) const;
+                       const glm::vec3& half, const glm::vec3* otherCorners, float spec, struct DebrisContact* out,
+                       int& n);
     static bool Separated(const Debris& a, const Debris& b, float dt);
-    std::vector<int32_t> debrisHeads, debrisNext;
-    std::vector<glm::vec4> debrisSpheres;  // centre and reach at the start of the step
-    std::vector<uint64_t> debrisKeys;      // the cell each cube was filed in
-    uint32_t debrisLayerMasks[32] = {};
-    std::vector<glm::vec3> debrisPred, debrisBucketLo, debrisBucketHi;
-    std::vector<float> debrisBucketSpin;
-    std::vector<uint8_t> debrisBucketMixed;
     static uint64_t DebrisCellKey(const glm::ivec3& cell);
-    float debrisInvCell = 1.0f, debrisMaxReach = 0.0f, debrisMaxMove = 0.0f;
+    void FindDebrisPairs();
+    // Per loose cube, rebuilt each step (indexed like `debris`).
+    std::vector<glm::vec4> debrisSpheres;  // centre and reach (size and this step's motion) at the start of the step
+    std::vector<glm::vec3> debrisPred;     // velocity before contacts: cubes falling together never meet
+    std::vector<float> debrisSpin;         // spin reach at the start of the step
+    std::vector<uint8_t> debrisMixed;      // met something this step: no longer moves as predicted
+    std::vector<std::array<glm::vec3, 8>> debrisCorners;  // world corners, kept current through the step
+    std::vector<int32_t> debrisNbStart, debrisNb;  // each awake cube's neighbours, found once per pair
+    // Scratch for the pair search: cubes sorted by cell, cells in an open-addressing table.
+    std::vector<int32_t> debrisCellTable, debrisCellStart, debrisCellAwake, debrisCellOf, debrisOrder;
+    std::vector<glm::ivec3> debrisCellCoord;
+    std::vector<uint64_t> debrisCellKeys;
+    std::vector<glm::vec4> debrisSorted;
+    std::vector<std::pair<int32_t, int32_t>> debrisPairs;
+    uint32_t debrisLayerMasks[32] = {};
     std::vector<glm::vec4> wakeAround;  // centre and radius
     void CheckJoints(float dt);
     void CollectPairs();
