@@ -1,16 +1,22 @@
 #pragma once
 // One small cube of a collectable object. The object template sets its colour (colorType for
 // the targets and tallies, color in 0..255 for the instanced cube renderer) and its own collider
-// and renderer; the object (CollectableParent) re-colours it at level load. The ball's take rule
-// and the loose-cube physics are added by the play code on top of these fields.
+// and renderer; the object (CollectableParent) re-colours it at level load.
 //
-//   auto* cube = go->GetComponent<Collectable>();
-//   if (cube->colorType == ColorType::RED) ...
+// In play a cube is in one of three physical states, told by its layer, its body and isTake:
+// part of an intact object ("Collectable", no body), loose ("Default" for its settling window,
+// then "Collectable", with a body until it rests), or taken by the ball ("TakenCollectable",
+// collider off, isTake).
+//
+//   if (cube->Take(ballLevel)) FlyToHull(cube);     // the ball's attachment step
+//   cube->Activate(0.4f, minY);                     // knocked loose: falls, settles, is takeable again
 #include <glm/glm.hpp>
 
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Routine.h"
 #include "game/core/Types.h"
 
 class CollectableParent;
@@ -32,4 +38,26 @@ public:
     // The cube's own renderer, looked up on first use (the object re-colours cubes before they start).
     br::MeshRenderer* renderer();
     void EnableMeshRenderer(bool enable);
+
+    // The take rule: false for a cube already taken or one whose object refuses the ball's level.
+    // A taken cube leaves physics: collider off, body gone, layer "TakenCollectable".
+    bool Take(int ballLevel);
+    // Turns the cube loose: a body now, collectable again after activateTime, then settles.
+    void Activate(float activateTime, float minY);
+    // The same near a black hole: the body starts with the push out of the hole's reach.
+    void Activate(float activateTime, const glm::vec3& blackHolePos, float minY);
+    void RigidbodyEnabled(bool _enabled);
+    void RigidbodyEnabled(bool _enabled, const glm::vec3& blackHolePosition);
+
+    br::Rigidbody* body() const;
+
+    // Settling: waits out a black-hole push, then removes the body once the cube rests (or
+    // puts it back on minY when it sank below).
+    br::Routine DestroyRigidbody();
+    // Pushes the loose cube away from the hole (never downward) until it is 2.5 away.
+    br::Routine BlackHoleForce(glm::vec3 blackHolePos);
+
+private:
+    void StartSettleWindow(float activateTime);
+    br::Rigidbody* AddBody();
 };

@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "engine/scene/Scene.h"
 #include "game/audio/SoundManager.h"
+#include "game/ball/TotalMeshCollisionControl.h"
 #include "game/levels/MaterialHelper.h"
+#if __has_include("game/collection/CollectableController.h")
+#include "game/collection/CollectableController.h"
+#define BR_HAS_GROWTH 1
+#endif
 
 BR_REGISTER_COMPONENT(CollectableParent) {
     t.Field("activateTime", &CollectableParent::activateTime);
@@ -57,6 +67,9 @@ void CollectableParent::Start() {
         c->gameObject()->SetLayer(layer);
         if (br::MeshRenderer* r = c->renderer()) r->shadowCasting = br::ShadowCastingMode::Off;
     }
+#ifdef BR_HAS_GROWTH
+    collectableController = CollectableController::Instance();
+#endif
     if (br::MeshRenderer* r = totalMeshRenderer()) {
         r->SetEnabled(true);
         r->shadowCasting = br::ShadowCastingMode::Off;
@@ -122,4 +135,171 @@ void CollectableParent::EnableMeshRenderer(bool enabled) {
     for (auto& c : collectables)
         if (c) c->EnableMeshRenderer(enabled);
     if (br::MeshRenderer* r = totalMeshRenderer()) r->SetEnabled(!enabled);
+}
+
+// ---- play ------------------------------------------------------------------------------
+
+namespace {
+// The push clean-up: the body goes this long after the last push, or after resting this long.
+constexpr float kPushForget = 3.0f;
+constexpr float kPushFresh = 0.25f;
+constexpr float kRestSpeed = 0.05f;
+constexpr float kRestTime = 0.5f;
+constexpr float kMaxPushSpeed = 2.0f;
+// Cubes of a broken object near a black hole are pushed out of this reach.
+constexpr float kHoleSearch = 5.0f;
+
+glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
+    glm::vec3 d(to.x - from.x, 0.0f, to.z - from.z);
+    const float len = glm::length(d);
+    return len > 1e-5f ? d / len : glm::vec3(0.0f);
+}
+}  // namespace
+
+float CollectableParent::BallLevel() {
+#ifdef BR_HAS_GROWTH
+    if (!collectableController) collectableController = CollectableController::Instance();
+    return collectableController ? collectableController->currentLevel : 1.0f;
+#else
+    return 1.0f;
+#endif
+}
+
+br::Collider* CollectableParent::nonStaticCollider() const {
+    return nonStaticTotalMeshTransform ? nonStaticTotalMeshTransform->GetComponent<br::Collider>() : nullptr;
+}
+
+bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLevel) {
+    if (ballLevel < level) return false;
+    if (static_cast<int>(collectables.size()) == startCount) {
+        if (totalMeshTransform) totalMeshTransform->SetActive(false);
+        if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(false);
+        if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
+    }
+    std::erase_if(collectables, [&](const br::Ref<Collectable>& c) { return c.Get() == collectable; });
+    const float left = startCount > 0 ? static_cast<float>(collectables.size()) / static_cast<float>(startCount) : 0.0f;
+    if (left < kBreakRatio && !isDestroyed) {
+        isDestroyed = true;
+        DestroyAll();
+        if (!soundManager) soundManager = SoundManager::Instance();
+        if (soundManager) soundManager->PlaySound(SoundType::Break);
+    }
+    StopAllRoutines();
+    EnableMeshRenderer(true);
+    return true;
+}
+
+void CollectableParent::DestroyAll() {
+    std::optional<glm::vec3> hole;
+    for (br::Collider* c : br::PhysicsWorld::Get().OverlapSphere(transform()->position(), kHoleSearch))
+        if (c->gameObject()->CompareTag("BlackHole")) hole = c->transform()->position();
+
+    activateTime = BallLevel() - static_cast<float>(level) > 2.0f ? 0.2f : 0.4f;
+    float minY = std::numeric_limits<float>::max();
+    for (auto& c : collectables)
+        if (c) minY = std::min(minY, c->transform()->position().y);
+
+    // Copy: a cube can be taken (and leave the list) while this walks it only through callbacks,
+    // but keep the walk independent of the list all the same.
+    const std::vector<br::Ref<Collectable>> cubes = collectables;
+    for (auto& c : cubes) {
+        if (!c) continue;
+        if (hole) c->Activate(activateTime, *hole, minY);
+        else c->Activate(activateTime, minY);
+    }
+}
+
+bool CollectableParent::MakeMovable(float mass) {
+    if (totalMeshTransform && totalMeshTransform->activeSelf()) {
+        totalMeshTransform->SetActive(false);
+        if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(true);
+        if (cubesParent) cubesParent->transform()->SetParent(nonStaticTotalMeshTransform->transform(), true);
+    }
+    if (rigidbody) return false;
+    StartRoutine(WaitAndDestroyRigidbody());
+    if (br::Collider* c = nonStaticCollider()) {
+        MaterialHelper* helper = MaterialHelper::Instance();
+        c->SetMaterial(helper ? helper->nonFrictionPhysicsMaterial : br::PhysicsMaterial::Frictionless());
+    }
+    nonStaticTotalMeshTransform->AddComponent<TotalMeshCollisionControl>();
+    br::Rigidbody* rb = nonStaticTotalMeshTransform->AddComponent<br::Rigidbody>();
+    rb->mass = mass;
+    rb->constraints = br::kFreezePositionY | br::kFreezeRotationX | br::kFreezeRotationZ;
+    rb->interpolation = br::RigidbodyInterpolation::Interpolate;
+    rigidbody = rb;
+    return true;
+}
+
+bool CollectableParent::Move(const glm::vec3& ballPos, float forceMaqnite) {
+    if (isDestroyed) return false;
+    if (BallLevel() >= static_cast<float>(level)) return false;
+    // Without a movable mesh the object cannot slide: it holds its ground like a wall.
+    if (!nonStaticTotalMeshTransform) return true;
+    MakeMovable(kPushMass);
+    rigidbody->mass = kPushMass;
+    const glm::vec3 d = FlatDirection(ballPos, nonStaticTotalMeshTransform->transform()->position());
+    rigidbody->SetVelocity(d * forceMaqnite);
+    lastTimeForce = static_cast<float>(br::Time::time);
+    return true;
+}
+
+void CollectableParent::EnableRigidbody() {
+    if (isDestroyed || !nonStaticTotalMeshTransform) return;
+    if (rigidbody) lastTimeForce = static_cast<float>(br::Time::time);
+    MakeMovable(kShoveMass);
+    rigidbody->mass = kShoveMass;
+    lastTimeForce = static_cast<float>(br::Time::time);
+}
+
+void CollectableParent::DisableNonStaticCollider() {
+    if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
+    // An opened object is no longer pushed: its cubes must not join the push body.
+    if (rigidbody) {
+        scene()->Destroy(rigidbody.Get());
+        if (auto* control = nonStaticTotalMeshTransform->GetComponent<TotalMeshCollisionControl>())
+            scene()->Destroy(control);
+        rigidbody = nullptr;
+    }
+    if (cubesParent) cubesParent->SetActive(true);
+}
+
+br::Routine CollectableParent::WaitAndDestroyRigidbody() {
+    co_await br::NextFrame{};
+    br::GameObject* moving = nonStaticTotalMeshTransform.Get();
+    if (!moving) co_return;
+    br::Ref<br::Rigidbody> rb = moving->GetComponent<br::Rigidbody>();
+    if (!rb) rb = moving->AddComponent<br::Rigidbody>();
+    float slowTime = 0.0f;
+    auto cleanUp = [&] {
+        if (auto* control = moving->GetComponent<TotalMeshCollisionControl>()) scene()->Destroy(control);
+        if (rb) scene()->Destroy(rb.Get());
+        rigidbody = nullptr;
+    };
+    while (true) {
+        const float now = static_cast<float>(br::Time::time);
+        if (now - lastTimeForce >= kPushForget) {
+            cleanUp();
+            co_return;
+        }
+        if (now - lastTimeForce < kPushFresh) {
+            rb->drag = 0.0f;
+            rb->angularDrag = 0.05f;
+        } else {
+            rb->drag = 5.0f;
+            rb->angularDrag = 1.0f;
+        }
+        if (rb->speed() < kRestSpeed) {
+            slowTime += br::Time::deltaTime;
+            if (slowTime > kRestTime) {
+                cleanUp();
+                co_return;
+            }
+        } else {
+            slowTime = 0.0f;
+        }
+        const glm::vec3 v = rb->velocity();
+        if (glm::length(v) > kMaxPushSpeed) rb->SetVelocity(glm::normalize(v) * kMaxPushSpeed);
+        co_await br::NextFrame{};
+        if (!rb) co_return;
+    }
 }

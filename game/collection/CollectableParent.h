@@ -2,11 +2,15 @@
 // A collectable level object: the root of a voxel object template. It holds the merged mesh
 // that draws the intact object, the movable merged mesh that takes over while the object is
 // pushed, and the cube group of Collectable cubes. Level loading colours it (SetColor) and greys
-// it out in grey mode (SetMaterial); the play code (push, open, take, break) builds on the same
-// fields.
+// it out in grey mode (SetMaterial).
+//
+// In play: a ball below `level` that touches it pushes it (Move); a big enough ball opens it
+// (DisableNonStaticCollider) and takes its cubes one by one (RemoveCollectable, through
+// Collectable::Take); once fewer than 94 % of its cubes remain it breaks and the rest fall loose.
 //
 //   parent->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
 //   parent->SetMaterial(ballLevel);  // grey while the ball is below `level`
+//   if (!parent->Move(ballPos, speed)) parent->DisableNonStaticCollider();  // the ball's contacts
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "game/core/Types.h"
 
 class SoundManager;
+class CollectableController;
 
 // A material pair recorded by SetColor: the template's material and the one that replaced it.
 class SwapMaterial {
@@ -45,8 +50,15 @@ public:
     int level = 1;
     br::Ref<SoundManager> soundManager;
     std::vector<SwapMaterial> swapMaterialList;
+    br::Ref<CollectableController> collectableController;
     br::Ref<br::Rigidbody> rigidbody;
     float lastTimeForce = 0.0f;
+
+    // The share of cubes below which a collected object breaks apart.
+    static constexpr float kBreakRatio = 0.94f;
+    // Mass of an object pushed by the ball, and of one shoved by another pushed object.
+    static constexpr float kPushMass = 250.0f;
+    static constexpr float kShoveMass = 1.0f;
 
     // The intact state: cubes on "Collectable" without shadows, merged mesh shown, cube group off.
     void Start() override;
@@ -63,6 +75,27 @@ public:
     // green found in it (any letter case); BLACK when none is.
     static ColorType GetColorTypeByMaterialName(std::string_view materialName);
 
+    // The take rule of the object: false while the ball is below `level`; otherwise the cube
+    // leaves the list (the first take shows the single cubes) and the object may break.
+    bool RemoveCollectable(Collectable* collectable, int ballLevel);
+    // Pushes the object away from the ball at forceMaqnite; false when the ball may take it (or
+    // it is broken): the caller then opens it and stops pushing.
+    bool Move(const glm::vec3& ballPos, float forceMaqnite);
+    // Opens the object: the movable collider goes, the cubes show to the attachment query.
+    void DisableNonStaticCollider();
+    // Shoved by another pushed object: made movable (mass 1), no velocity of its own.
+    void EnableRigidbody();
+
+    // The ball's size level, from the growth controller (1 without one).
+    float BallLevel();
+
     br::MeshRenderer* totalMeshRenderer() const;
     br::MeshRenderer* nonStaticMeshRenderer() const;
+
+private:
+    void DestroyAll();
+    // Swaps the merged mesh for the movable one and gives the movable one a body if it has none.
+    bool MakeMovable(float mass);
+    br::Routine WaitAndDestroyRigidbody();
+    br::Collider* nonStaticCollider() const;
 };

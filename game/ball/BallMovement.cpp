@@ -1,0 +1,233 @@
+#include "game/ball/BallMovement.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "engine/tween/Tween.h"
+#include "game/ball/JoyStickControl.h"
+#include "game/core/GameManager.h"
+#if __has_include("game/collection/CollectableController.h")
+#include "game/collection/CollectableController.h"
+#define BR_HAS_GROWTH 1
+#endif
+
+BR_REGISTER_COMPONENT(BallMovement) {
+    t.Field("currentMoveSpeed", &BallMovement::currentMoveSpeed);
+    t.Field("moveSpeeds", &BallMovement::moveSpeeds);
+    t.Field("speedBoostParticle", &BallMovement::speedBoostParticle);
+    t.Field("diameter", &BallMovement::diameter);
+    t.Field("groundLayerMask", &BallMovement::groundLayerMask);
+    t.Field("jumpCurve", &BallMovement::jumpCurve);
+    t.Field("fanValue", &BallMovement::fanValue);
+    t.Field("ignoreCliff", &BallMovement::ignoreCliff);
+    t.Field("blackHoleForce", &BallMovement::blackHoleForce);
+}
+
+namespace {
+constexpr float kFall = 9.81f;       // units per second, constant (the mover holds the ball on the ground)
+constexpr float kTiny = 1e-5f;
+constexpr float kTinySq = 1e-10f;
+
+glm::vec3 Normalised(const glm::vec3& v) {
+    const float len = glm::length(v);
+    return len > kTiny ? v / len : glm::vec3(0.0f);
+}
+}  // namespace
+
+// The ball's layers: it rolls through the cubes it takes and the ones it carries.
+static int SetUpBallLayers() {
+    const int ball = br::Layers::Add("Ball");
+    const int collectable = br::Layers::Add("Collectable");
+    const int taken = br::Layers::Add("TakenCollectable");
+    br::Layers::Add("ElevatorGround");
+    br::Layers::Add("RailGround");
+    br::Layers::SetCollision(ball, collectable, false);
+    br::Layers::SetCollision(ball, taken, false);
+    br::Layers::SetCollision(ball, ball, false);
+    return ball;
+}
+
+void BallMovement::Awake() {
+    onGround = true;
+    movementLock = true;
+    onGame = false;
+    isOnButton = false;
+    currentSpeedBoostValue = 1.0f;
+    speedBoostTime = 0.5f;
+    speedBoostValue = 1.0f;
+    gameObject()->SetLayer(SetUpBallLayers());
+    if (groundLayerMask == 0) groundLayerMask = br::LayerMask::GetMask({"Default", "ElevatorGround", "RailGround"});
+
+#ifdef BR_HAS_GROWTH
+    if (auto* cc = GetComponent<CollectableController>()) {
+        cc->OnChangeDiameter.Subscribe(this, [this](float d) { diameter = d; });
+        cc->LevelUp.Subscribe(this, [this](float l, bool natural) { LevelUp(l, natural); });
+    }
+#endif
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->OnGameStart.Subscribe(this, [this] {
+            StartRoutine(VelocitySampler());
+            onGame = true;
+        });
+        auto stop = [this] {
+            movementLock = true;
+            onGame = false;
+        };
+        gm->OnGameFail.Subscribe(this, stop);
+        gm->OnGameSuccess.Subscribe(this, stop);
+    }
+    characterController = GetComponent<br::CharacterController>();
+    if (characterController) {
+        characterController->detectCollisions = true;
+        characterController->onHit.Subscribe(this, [this](const br::ControllerColliderHit& h) { OnBallHit(h); });
+    }
+}
+
+void BallMovement::Start() {
+    joyStickControl = JoyStickControl::Instance();
+#ifdef BR_HAS_GROWTH
+    if (auto* cc = GetComponent<CollectableController>()) diameter = cc->diameter;
+#endif
+}
+
+void BallMovement::LevelUp(float newLevel, bool isNatural) {
+    const int index = static_cast<int>(newLevel) - 1;
+    // A level without an entry keeps the last speed that had one.
+    if (!moveSpeeds.empty()) currentMoveSpeed = moveSpeeds[std::clamp(index, 0, static_cast<int>(moveSpeeds.size()) - 1)];
+    if (!isNatural) return;
+    currentSpeedBoostValue = speedBoostValue;
+    if (speedBoostParticle) speedBoostParticle->Play();
+    br::Tween::Sequence()
+        .AppendInterval(speedBoostTime)
+        .AppendCallback([this] {
+            if (speedBoostParticle) speedBoostParticle->Stop();
+        })
+        .Append(br::Tween::To([this] { return currentSpeedBoostValue; }, [this](float v) { currentSpeedBoostValue = v; },
+                              1.0f, 0.1f, this))
+        .SetLink(this);
+    level = static_cast<int>(newLevel);
+}
+
+void BallMovement::Update() {
+    if (!onGame) return;
+    if (!movementLock) {
+        JoystickSmoothing();
+        MoveStep();
+        VerticalPositionHandler();
+    }
+    RotateHandle();
+}
+
+glm::vec3 BallMovement::SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt) {
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    return target + (current - target) * (1.0f + x) * k;
+}
+
+void BallMovement::JoystickSmoothing() {
+    joystickDirection = joyStickControl ? joyStickControl->joystickDirection : glm::vec3(0.0f);
+    const bool idle = glm::dot(joystickDirection, joystickDirection) < kTinySq;
+    smoothJoystickDirection = SmoothStep(smoothJoystickDirection, joystickDirection, idle ? 0.05f : 0.001f, br::Time::deltaTime);
+}
+
+void BallMovement::MoveStep() {
+    if (!characterController) return;
+    const float dt = br::Time::deltaTime;
+    const glm::vec3 pos = transform()->position();
+    if (!onGround && !ignoreCliff) {
+        glm::vec3 a = Normalised(pos - lastHitPoint);
+        a.y = 0.0f;
+        a = Normalised(a);
+        if (fallOfValues.size() == vectorList.size()) {
+            glm::vec3 sum(0.0f);
+            for (size_t i = 0; i < vectorList.size(); ++i)
+                if (!fallOfValues[i] && glm::dot(vectorList[i], a) > 0.0f) sum += vectorList[i];
+            characterController->Move(Normalised(sum) * dt);
+        }
+    }
+    glm::vec3 move = smoothJoystickDirection * dt * currentMoveSpeed * currentSpeedBoostValue +
+                     fanDirection * fanValue * dt + speedAreaVector * dt + glm::vec3(0.0f, -kFall, 0.0f) * dt;
+    // Near a black hole: a gentle draw toward it, small enough that steering away always wins.
+    if (blackHoleEnv) {
+        const glm::vec3 hole = blackHoleEnv->transform()->position();
+        move += Normalised(glm::vec3(hole.x - pos.x, 0.0f, hole.z - pos.z)) * blackHoleForce * dt;
+    }
+    characterController->Move(move);
+}
+
+void BallMovement::VerticalPositionHandler() {
+    auto& physics = br::PhysicsWorld::Get();
+    const glm::vec3 pos = transform()->position();
+    const auto hit = physics.Raycast(pos + glm::vec3(0, 50, 0), {0, -1, 0}, br::kInfinity, groundLayerMask,
+                                     br::QueryTriggers::Ignore);
+    if (!hit) return;
+
+    // The level objects that react to the ground under the ball (ramps, buttons, elevators,
+    // speed areas) hook in here; on plain ground the button memory clears.
+    const bool carried = hit->collider->gameObject()->layer() == br::Layers::NameToLayer("ElevatorGround");
+    if (!carried) {
+        if (isSpeedArea) {
+            isSpeedArea = false;
+            speedAreaVector = glm::vec3(0.0f);
+        }
+        isOnButton = false;
+    }
+
+    const float h = pos.y - diameter * 0.5f - hit->point.y;
+    if (h > kAirborne) onGround = false;
+    else if (h < kGrounded) onGround = true;
+
+    fallOfValues.clear();
+    br::Collider* lastProbe = nullptr;
+    for (const glm::vec3& v : vectorList) {
+        lastProbe = nullptr;
+        const auto probe = physics.Raycast(pos + v * diameter * 0.5f, {0, -1, 0}, br::kInfinity, groundLayerMask,
+                                           br::QueryTriggers::Ignore);
+        if (!probe) continue;
+        fallOfValues.push_back(probe->distance < diameter * 0.5f + 0.1f);
+        lastProbe = probe->collider;
+    }
+    if (lastProbe && characterController)
+        characterController->stepOffset =
+            lastProbe->gameObject()->layer() == br::Layers::NameToLayer("RailGround") ? 0.2f : 0.1f;
+}
+
+void BallMovement::EnableFan(br::GameObject* fan) {
+    fanDirection = fan && !fan->IsBeingDestroyed() ? fan->transform()->forward() : glm::vec3(0.0f);
+}
+
+void BallMovement::JumpRamp(const glm::vec3& target) {
+    movementLock = true;
+    const auto hit = br::PhysicsWorld::Get().Raycast(target + glm::vec3(0, 15, 0), {0, -1, 0}, 100.0f, groundLayerMask,
+                                                     br::QueryTriggers::Ignore);
+    const float landing = hit ? hit->point.y + diameter * 0.5f : 0.0f;
+    auto jump = br::Tween::Jump(transform(), {target.x, landing, target.z}, 2.0f, 1, 1.0f);
+    if (!jumpCurve.Empty()) jump.SetEase(jumpCurve);
+    jump.OnComplete([this] { movementLock = false; }).SetLink(this);
+}
+
+void BallMovement::RotateHandle() {
+    if (glm::dot(currentVelocity, currentVelocity) < kTinySq) return;
+    currentVelocity -= speedAreaVector;
+    const glm::vec3 axis = Normalised({currentVelocity.z, 0.0f, -currentVelocity.x});
+    const float rate = glm::length(currentVelocity) / (diameter * 0.5f * 6.2831855f) * 360.0f;
+    const float dt = br::Time::deltaTime;
+    if (glm::dot(axis * rate, axis * rate) < kTinySq || dt <= 0.0f) return;
+    br::Transform* t = transform();
+    t->SetRotation(glm::angleAxis(glm::radians(rate * dt), axis) * t->rotation());
+}
+
+br::Routine BallMovement::VelocitySampler() {
+    beforePos = transform()->position();
+    while (true) {
+        co_await br::EndOfFrame{};
+        const float dt = br::Time::deltaTime;
+        const glm::vec3 p = transform()->position();
+        if (dt > 0.0f) currentVelocity = {(p.x - beforePos.x) / dt, 0.0f, (p.z - beforePos.z) / dt};
+        beforePos = p;
+    }
+}

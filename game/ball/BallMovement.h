@@ -1,0 +1,85 @@
+#pragma once
+// Moves the ball. Not simulated: every frame one displacement (the smoothed joystick direction
+// at the current level's speed, a fan's wind, a speed area's push, a pull near a black hole and a
+// constant fall) goes to the ball's character mover, which resolves the collisions. A ground pass
+// casts rays straight down to tell whether the ball stands on the ground and probes its four
+// edges for drops; the visible spin follows the measured horizontal speed, so the ball rolls
+// without slipping.
+//
+// It sits on the ball's object with the growth controller and the character mover:
+//   ballMovement->movementLock = false;          // the growth controller, once play starts
+//   ballMovement->currentMoveSpeed               // the contacts push objects at this speed
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Curve.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/Routine.h"
+#include "game/core/Singleton.h"
+
+class JoyStickControl;
+
+class BallMovement : public Singleton<BallMovement> {
+public:
+    float currentMoveSpeed = 0.0f;
+    std::vector<float> moveSpeeds;  // per size level, entry 0 for level 1
+    float speedBoostTime = 0.5f;
+    float speedBoostValue = 1.0f;
+    float currentSpeedBoostValue = 1.0f;
+    br::Ref<br::ParticleSystem> speedBoostParticle;
+    br::Ref<JoyStickControl> joyStickControl;
+    float diameter = 0.75f;
+    bool movementLock = true;
+    uint32_t groundLayerMask = 0;  // 0 in the scene: Default, ElevatorGround and RailGround
+    glm::vec3 joystickDirection{0.0f};
+    glm::vec3 smoothJoystickDirection{0.0f};
+    bool onGround = true;
+    glm::vec3 beforePos{0.0f};
+    glm::vec3 currentVelocity{0.0f};
+    bool onGame = false;
+    br::AnimationCurve jumpCurve;
+    bool isOnButton = false;
+    float fanValue = 2.0f;
+    glm::vec3 fanDirection{0.0f};
+    bool isSpeedArea = false;
+    glm::vec3 speedAreaVector{0.0f};
+    int level = 0;
+    br::Ref<br::CharacterController> characterController;
+    std::vector<bool> fallOfValues;
+    std::vector<glm::vec3> vectorList{{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+    glm::vec3 lastHitPoint{0.0f};
+    bool ignoreCliff = false;
+    // The surroundings of a black hole the ball is in (none outside), and how strongly they draw
+    // the ball toward the hole, in units per second.
+    br::Ref<br::GameObject> blackHoleEnv;
+    float blackHoleForce = 0.6f;
+
+    // Thresholds of the ground pass: the ball's bottom above the ground.
+    static constexpr float kAirborne = 0.25f;
+    static constexpr float kGrounded = 0.1f;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void LevelUp(float level, bool isNatural);
+    // The ground pass; the growth controller also calls it while the ball grows at the start.
+    void VerticalPositionHandler();
+    void EnableFan(br::GameObject* fan);
+    void IgnoreCliff(bool enabled) { ignoreCliff = enabled; }
+    void EnableBlackHoleEnv(br::GameObject* env) { blackHoleEnv = env; }
+    // Jumps on an arc to a ramp's target point (landing on the ground under it), locked for 1 s.
+    void JumpRamp(const glm::vec3& targetPoint);
+
+    // One critically damped step of `current` toward `target` from rest.
+    static glm::vec3 SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt);
+
+    void JoystickSmoothing();
+    void MoveStep();
+    void RotateHandle();
+
+private:
+    br::Routine VelocitySampler();
+    void OnBallHit(const br::ControllerColliderHit& hit) { lastHitPoint = hit.point; }
+};

@@ -1,0 +1,326 @@
+// The ball's movement (smoothing, the move, the ground pass, the spin, level speeds) and its
+// contacts (pushing and opening objects, fans, the black hole and its surroundings).
+#if __has_include("game/collection/CollectableController.h")
+#include <gtest/gtest.h>
+#include "game/collection/CollectableController.h"
+
+#include <cmath>
+
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/ball/BallCollisionController.h"
+#include "game/ball/BallMovement.h"
+#include "game/ball/JoyStickControl.h"
+#include "game/collection/CollectableParent.h"
+#include "game/core/GameManager.h"
+#include "support/GameFixture.h"
+
+namespace br::test {
+namespace {
+
+// A ball of diameter 0.75 on a 40 x 40 floor (top at y = 0), its trigger object beside it, the
+// game manager left in MENU so the joystick's direction is ours to set.
+class BallTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        GameObject* ground = scene().CreateGameObject("Ground");
+        ground->transform()->SetPosition({0, -0.25f, 0});
+        ground->AddComponent<BoxCollider>()->SetSize({40, 0.5f, 40});
+        gm = GameManager::Instance();
+
+        ball = scene().CreateGameObject("Ball");
+        ball->transform()->SetPosition({0, 0.4f, 0});
+        auto* cc = ball->AddComponent<CharacterController>();
+        cc->radius = 0.375f;
+        cc->height = 0.75f;
+        cc->Refresh();
+        controller = ball->AddComponent<CollectableController>();
+        bm = ball->AddComponent<BallMovement>();
+        bm->moveSpeeds = {3.2f, 3.5f, 3.8f, 4.1f, 4.5f, 5.0f, 5.4f, 6.0f, 6.5f, 7.0f};
+
+        GameObject* touch = scene().CreateGameObject("BallTrigger");
+        auto* sphere = touch->AddComponent<SphereCollider>();
+        sphere->SetTrigger(true);
+        sphere->SetRadius(0.85f);
+        touch->AddComponent<Rigidbody>()->isKinematic = true;
+        contacts = touch->AddComponent<BallCollisionController>();
+        contacts->ballMovement = bm;
+        contacts->collectableController = controller;
+        step();
+        joy = JoyStickControl::Instance();
+        bm->diameter = 0.75f;
+    }
+    void Play() {
+        gm->OnGameStart.Invoke();
+        bm->LevelUp(1, false);
+        bm->movementLock = false;
+    }
+    void Steer(glm::vec3 d) { joy->joystickDirection = d; }
+
+    GameManager* gm = nullptr;
+    GameObject* ball = nullptr;
+    CollectableController* controller = nullptr;
+    BallMovement* bm = nullptr;
+    BallCollisionController* contacts = nullptr;
+    JoyStickControl* joy = nullptr;
+};
+
+TEST_F(BallTest, ReleasedStickDecaysAbout15PercentAFrameAndAHeldOneFollowsAtOnce) {
+    bm->smoothJoystickDirection = {1, 0, 0};
+    Steer({0, 0, 0});
+    bm->JoystickSmoothing();
+    EXPECT_NEAR(bm->smoothJoystickDirection.x, 0.855f, 0.002f);
+    bm->JoystickSmoothing();
+    EXPECT_NEAR(bm->smoothJoystickDirection.x, 0.855f * 0.855f, 0.003f);
+
+    Steer({0, 0, 1});
+    bm->JoystickSmoothing();
+    EXPECT_GT(bm->smoothJoystickDirection.z, 0.99f);
+    EXPECT_LT(bm->smoothJoystickDirection.x, 0.01f);
+}
+
+TEST_F(BallTest, RollsAtTheLevelSpeedWithoutSlipping) {
+    Play();
+    Steer({1, 0, 0});
+    const glm::vec3 from = ball->transform()->position();
+    simulate(1.0f);
+    const glm::vec3 to = ball->transform()->position();
+    EXPECT_NEAR(to.x - from.x, 3.2f, 0.15f);
+    EXPECT_NEAR(to.y, 0.375f, 0.05f) << "the constant fall holds it on the floor";
+    EXPECT_NEAR(bm->currentVelocity.x, 3.2f, 0.05f);
+    EXPECT_FLOAT_EQ(bm->currentVelocity.y, 0.0f);
+    // Rolling along +x turns about -z: the top of the ball goes forward.
+    const glm::vec3 top = ball->transform()->rotation() * glm::vec3(0, 1, 0);
+    const float turned = std::atan2(top.x, top.y);  // radians about -z
+    const float expected = std::fmod((to.x - from.x) / 0.375f, 2.0f * 3.14159265f);
+    EXPECT_NEAR(std::remainder(turned - expected, 2.0f * 3.14159265f), 0.0f, 0.2f);
+}
+
+TEST_F(BallTest, ReleasedBallGlidesToAStop) {
+    Play();
+    Steer({0, 0, 1});
+    simulate(0.5f);
+    Steer({0, 0, 0});
+    const float z0 = ball->transform()->position().z;
+    simulate(1.0f);
+    const float glide = ball->transform()->position().z - z0;
+    EXPECT_GT(glide, 0.05f);
+    EXPECT_LT(glide, 0.6f);
+    EXPECT_LT(glm::length(bm->currentVelocity), 0.01f);
+}
+
+TEST_F(BallTest, GroundPassBands) {
+    struct Case {
+        float bottom;  // of the ball above the floor
+        bool before, after;
+    };
+    for (Case c : {Case{0.3f, true, false}, Case{0.05f, false, true}, Case{0.15f, true, true},
+                   Case{0.15f, false, false}, Case{0.24f, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.bottom << " " << c.before);
+        ball->transform()->SetPosition({0, 0.375f + c.bottom, 0});
+        bm->onGround = c.before;
+        bm->VerticalPositionHandler();
+        EXPECT_EQ(bm->onGround, c.after);
+        EXPECT_EQ(bm->fallOfValues.size(), 4u);
+    }
+}
+
+TEST_F(BallTest, EdgeProbesSeeTheDropAndANoGroundProbeStopsTheLedgePush) {
+    // Hanging over the floor's +x edge: the right probe finds nothing below.
+    ball->transform()->SetPosition({19.9f, 0.375f, 0});
+    bm->VerticalPositionHandler();
+    EXPECT_EQ(bm->fallOfValues.size(), 3u) << "the probe past the edge hits nothing";
+    Play();
+    bm->onGround = false;
+    bm->lastHitPoint = {19.7f, 0.3f, 0};
+    const glm::vec3 before = ball->transform()->position();
+    bm->smoothJoystickDirection = glm::vec3(0.0f);
+    bm->MoveStep();
+    EXPECT_NEAR(ball->transform()->position().x, before.x, 1e-4f) << "no ledge push without all four probes";
+
+    // A step down: all four probes hit, the lower one is out of reach, the push goes over it.
+    GameObject* low = scene().CreateGameObject("Low");
+    low->transform()->SetPosition({25, -1.25f, 0});
+    low->AddComponent<BoxCollider>()->SetSize({10, 0.5f, 40});
+    step();
+    ball->transform()->SetPosition({19.9f, 0.375f, 0});
+    bm->VerticalPositionHandler();
+    ASSERT_EQ(bm->fallOfValues.size(), 4u);
+    EXPECT_FALSE(bm->fallOfValues[1]) << "right: the ground is far below";
+    EXPECT_TRUE(bm->fallOfValues[3]);
+    bm->onGround = false;
+    bm->lastHitPoint = {19.7f, 0.3f, 0};
+    bm->MoveStep();
+    EXPECT_GT(ball->transform()->position().x, 19.9f + 1.0f / 60.0f * 0.9f);
+
+    bm->IgnoreCliff(true);
+    const float x = ball->transform()->position().x;
+    ball->transform()->SetPosition({x, 0.375f, 0});
+    bm->MoveStep();
+    EXPECT_NEAR(ball->transform()->position().x, x, 1e-4f);
+}
+
+TEST_F(BallTest, LevelSpeedsAndTheNaturalBoost) {
+    struct Case {
+        float level;
+        bool natural;
+        float speed;
+    };
+    for (Case c : {Case{1, false, 3.2f}, Case{2, true, 3.5f}, Case{5.0f, true, 4.5f}, Case{10, true, 7.0f}}) {
+        bm->LevelUp(c.level, c.natural);
+        EXPECT_FLOAT_EQ(bm->currentMoveSpeed, c.speed);
+        EXPECT_FLOAT_EQ(bm->currentSpeedBoostValue, 1.0f) << "the level-up boost is no speed-up";
+        EXPECT_EQ(bm->level, c.natural ? static_cast<int>(c.level) : bm->level);
+    }
+}
+
+TEST_F(BallTest, TheLevelEndLocksAndStopsTheBall) {
+    Play();
+    Steer({1, 0, 0});
+    simulate(0.2f);
+    gm->OnGameFail.Invoke();
+    EXPECT_TRUE(bm->movementLock);
+    EXPECT_FALSE(bm->onGame);
+    const glm::vec3 p = ball->transform()->position();
+    const glm::quat r = ball->transform()->rotation();
+    simulate(0.2f);
+    EXPECT_EQ(ball->transform()->position(), p);
+    EXPECT_EQ(ball->transform()->rotation(), r);
+}
+
+// ---- contacts
+
+// A closed object at `at`, tagged like the voxel loader's, level `level`.
+CollectableParent* MakeObject(Scene& s, glm::vec3 at, int level) {
+    GameObject* root = s.CreateGameObject("Object");
+    root->transform()->SetPosition(at);
+    auto merged = [&](const char* name) {
+        GameObject* m = s.CreateGameObject(name, root->transform());
+        m->SetTag("TotalMesh");
+        auto* box = m->AddComponent<BoxCollider>();
+        box->SetCenter({0, 0.4f, 0});
+        box->SetSize({0.8f, 0.8f, 0.8f});
+        return m;
+    };
+    GameObject* total = merged("TotalMesh");
+    GameObject* moving = merged("NonStaticTotalMesh");
+    GameObject* cubes = s.CreateGameObject("Cubes", root->transform());
+    for (int i = 0; i < 20; ++i) {
+        GameObject* c = s.CreateGameObject("Cube", cubes->transform());
+        c->transform()->SetLocalPosition({-0.3f + 0.15f * static_cast<float>(i % 5), 0.075f, -0.3f + 0.15f * static_cast<float>(i / 5)});
+        c->transform()->SetLocalScale(glm::vec3(0.15f));
+        c->AddComponent<BoxCollider>();
+        c->AddComponent<Collectable>();
+    }
+    auto* p = root->AddComponent<CollectableParent>();
+    p->level = level;
+    p->totalMeshTransform = total;
+    p->nonStaticTotalMeshTransform = moving;
+    p->cubesParent = cubes;
+    return p;
+}
+
+TEST_F(BallTest, ATooBigObjectIsPushedAheadOfTheBall) {
+    CollectableParent* big = MakeObject(scene(), {0, 0, 1.2f}, 3);
+    step();
+    Play();
+    Steer({0, 0, 1});
+    simulate(1.0f);
+    EXPECT_EQ(contacts->insideTotalMeshTransforms.size(), 1u) << "the movable mesh (the merged one is off while pushed)";
+    EXPECT_GT(big->nonStaticTotalMeshTransform->transform()->position().z, 1.8f) << "pushed forward";
+    EXPECT_FALSE(big->cubesParent->activeInHierarchy()) << "never opened for a small ball";
+}
+
+TEST_F(BallTest, OpensAnObjectTheBallMayTakeAndStillPushesTheNextInTheSameLateUpdate) {
+    contacts->SetEnabled(false);  // the list is ours to set
+    CollectableParent* small = MakeObject(scene(), {0, 0, 0.9f}, 1);
+    CollectableParent* big = MakeObject(scene(), {0.9f, 0, 0}, 2);
+    step();
+    Play();
+    contacts->OnTriggerEnter(*small->totalMeshTransform->GetComponent<BoxCollider>());
+    contacts->OnTriggerEnter(*small->totalMeshTransform->GetComponent<BoxCollider>());
+    contacts->OnTriggerEnter(*big->totalMeshTransform->GetComponent<BoxCollider>());
+    ASSERT_EQ(contacts->insideTotalMeshTransforms.size(), 2u) << "entering twice keeps one entry";
+    contacts->PushInside();
+    EXPECT_TRUE(small->cubesParent->activeSelf()) << "opened";
+    EXPECT_FALSE(small->nonStaticTotalMeshTransform->GetComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(small->rigidbody);
+    EXPECT_TRUE(big->rigidbody) << "the entry after the opened one is still pushed";
+    ASSERT_EQ(contacts->insideTotalMeshTransforms.size(), 1u);
+    EXPECT_EQ(contacts->insideTotalMeshTransforms[0].Get(), big->totalMeshTransform.Get());
+    contacts->OnTriggerExit(*big->totalMeshTransform->GetComponent<BoxCollider>());
+    EXPECT_TRUE(contacts->insideTotalMeshTransforms.empty());
+}
+
+TEST_F(BallTest, TheLastFanEnteredBlowsAndOnlyItsExitStopsTheWind) {
+    auto fan = [&](const char* name, glm::vec3 euler) {
+        GameObject* f = scene().CreateGameObject(name);
+        f->transform()->SetEulerAngles(euler);
+        GameObject* v = scene().CreateGameObject("Wind", f->transform());
+        v->SetTag("Fan");
+        auto* box = v->AddComponent<BoxCollider>();
+        box->SetTrigger(true);
+        return std::pair{f, box};
+    };
+    auto [f1, w1] = fan("FanA", {0, 0, 0});
+    auto [f2, w2] = fan("FanB", {0, 90, 0});
+    contacts->OnTriggerEnter(*w1);
+    contacts->OnTriggerEnter(*w2);
+    EXPECT_NEAR(glm::dot(bm->fanDirection, f2->transform()->forward()), 1.0f, 1e-5f);
+    contacts->OnTriggerExit(*w1);
+    EXPECT_GT(glm::length(bm->fanDirection), 0.5f);
+    contacts->OnTriggerExit(*w2);
+    EXPECT_EQ(bm->fanDirection, glm::vec3(0.0f));
+}
+
+TEST_F(BallTest, TheBlackHoleSwallowsTheBallAndFailsOnceAfterHalfASecond) {
+    GameObject* hole = scene().CreateGameObject("Hole");
+    hole->SetTag("BlackHole");
+    hole->transform()->SetPosition({2, 0, 0});
+    auto* trigger = hole->AddComponent<SphereCollider>();
+    trigger->SetTrigger(true);
+    step();
+    gm->gameStatus = GameManager::GameStatus::PLAY;
+    Play();
+    int fails = 0;
+    gm->OnGameFail.Subscribe([&] { ++fails; });
+    contacts->OnTriggerEnter(*trigger);
+    contacts->OnTriggerEnter(*trigger);
+    EXPECT_TRUE(bm->movementLock);
+    for (Collider* c : contacts->gameObject()->GetComponents<Collider>()) EXPECT_FALSE(c->enabled());
+    simulate(0.4f);
+    EXPECT_EQ(fails, 0) << "the failure waits for the fall into the hole";
+    simulate(0.2f);
+    EXPECT_EQ(fails, 1);
+    EXPECT_NEAR(glm::distance(ball->transform()->position(), glm::vec3(2, 0, 0)), 0.0f, 1e-3f);
+    EXPECT_NEAR(ball->transform()->localScale().x, 0.01f, 1e-4f);
+}
+
+TEST_F(BallTest, TheHolesSurroundingsDrawTheBallGentlyTowardIt) {
+    GameObject* env = scene().CreateGameObject("HoleEnv");
+    env->SetTag("BlackHoleEnv");
+    env->transform()->SetPosition({3, 0, 0});
+    auto* area = env->AddComponent<SphereCollider>();
+    area->SetTrigger(true);
+    Play();
+    contacts->OnTriggerEnter(*area);
+    simulate(1.0f);
+    const float drift = ball->transform()->position().x;
+    EXPECT_GT(drift, 0.3f);
+    EXPECT_LT(drift, bm->currentMoveSpeed * 0.3f) << "much weaker than steering";
+    // Steering away still wins.
+    Steer({-1, 0, 0});
+    simulate(0.5f);
+    EXPECT_LT(ball->transform()->position().x, drift - 1.0f);
+    contacts->OnTriggerExit(*area);
+    EXPECT_FALSE(bm->blackHoleEnv);
+}
+
+}  // namespace
+}  // namespace br::test
+#endif

@@ -1,0 +1,279 @@
+// The play behaviour of collectable cubes and objects: the take rule, the 94 % break, the loose
+// cube's settling, the black-hole push, and pushing an object the ball is too small for.
+#if __has_include("game/collection/CollectableController.h")
+#include <gtest/gtest.h>
+#include "game/collection/CollectableController.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Scene.h"
+#include "game/ball/TotalMeshCollisionControl.h"
+#include "game/collection/Collectable.h"
+#include "game/collection/CollectableParent.h"
+#include "support/GameFixture.h"
+
+namespace br::test {
+namespace {
+
+class PlayTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        GameObject* ground = scene().CreateGameObject("Ground");
+        ground->transform()->SetPosition({0, -0.25f, 0});
+        ground->AddComponent<BoxCollider>()->SetSize({40, 0.5f, 40});
+        controller = scene().CreateGameObject("Ball")->AddComponent<CollectableController>();
+        step();
+    }
+
+    // An object like the voxel loader builds: merged mesh, movable mesh, a group of n cubes in
+    // a row along x (0.15 apart, resting on the ground).
+    CollectableParent* MakeObject(int n, int level, glm::vec3 at = {5, 0, 5}) {
+        GameObject* root = scene().CreateGameObject("Object");
+        root->transform()->SetPosition(at);
+        auto merged = [&](const char* name) {
+            GameObject* m = scene().CreateGameObject(name, root->transform());
+            m->SetTag("TotalMesh");
+            auto* box = m->AddComponent<BoxCollider>();
+            box->SetCenter({0, 0.5f, 0});
+            box->SetSize({1, 1, 1});
+            return m;
+        };
+        GameObject* total = merged("TotalMesh");
+        GameObject* moving = merged("NonStaticTotalMesh");
+        GameObject* cubes = scene().CreateGameObject("Cubes", root->transform());
+        for (int i = 0; i < n; ++i) {
+            GameObject* c = scene().CreateGameObject("Cube", cubes->transform());
+            c->transform()->SetLocalPosition({-0.45f + 0.15f * static_cast<float>(i % 7), 0.075f + 0.15f * static_cast<float>(i / 49),
+                                              -0.45f + 0.15f * static_cast<float>((i / 7) % 7)});
+            c->transform()->SetLocalScale(glm::vec3(0.15f));
+            c->AddComponent<BoxCollider>();
+            c->AddComponent<Collectable>();
+        }
+        auto* p = root->AddComponent<CollectableParent>();
+        p->level = level;
+        p->totalMeshTransform = total;
+        p->nonStaticTotalMeshTransform = moving;
+        p->cubesParent = cubes;
+        step();
+        p->DisableNonStaticCollider();  // open it, as the ball's contact does
+        step();
+        return p;
+    }
+    void SetBallLevel(float l) { controller->currentLevel = l; }
+    int Layer(const char* name) { return Layers::NameToLayer(name); }
+
+    CollectableController* controller = nullptr;
+};
+
+TEST_F(PlayTest, TakeRuleFollowsTheObjectLevel) {
+    struct Case {
+        int objectLevel, ballLevel;
+        bool taken;
+    };
+    for (Case c : {Case{1, 1, true}, Case{3, 2, false}, Case{3, 3, true}, Case{2, 9, true}}) {
+        SCOPED_TRACE(testing::Message() << "object " << c.objectLevel << " ball " << c.ballLevel);
+        CollectableParent* p = MakeObject(100, c.objectLevel);
+        Collectable* cube = p->collectables.front().Get();
+        const int layer = cube->gameObject()->layer();
+        EXPECT_EQ(cube->Take(c.ballLevel), c.taken);
+        EXPECT_EQ(cube->isTake, c.taken);
+        EXPECT_EQ(cube->gameObject()->layer(), c.taken ? Layer("TakenCollectable") : layer);
+        EXPECT_EQ(cube->col->enabled(), !c.taken);
+        EXPECT_EQ(p->collectables.size(), c.taken ? 99u : 100u);
+    }
+}
+
+TEST_F(PlayTest, ATakenCubeCannotBeTakenAgainAndACubeWithoutObjectAlwaysCan) {
+    CollectableParent* p = MakeObject(100, 1);
+    Collectable* cube = p->collectables.front().Get();
+    ASSERT_TRUE(cube->Take(1));
+    EXPECT_FALSE(cube->Take(10));
+    EXPECT_EQ(p->collectables.size(), 99u);
+
+    GameObject* lone = scene().CreateGameObject("Lone");
+    lone->AddComponent<BoxCollider>();
+    auto* free = lone->AddComponent<Collectable>();
+    step();
+    EXPECT_TRUE(free->Take(1));
+}
+
+TEST_F(PlayTest, AKnockedOffCubeRemembersItsObject) {
+    CollectableParent* p = MakeObject(100, 3);
+    SetBallLevel(3);
+    Collectable* cube = p->collectables.front().Get();
+    ASSERT_TRUE(cube->Take(3));
+    cube->transform()->SetParent(nullptr, true);  // it rode on the ball, then fell off
+    cube->isTake = false;
+    EXPECT_FALSE(cube->Take(2));
+    EXPECT_TRUE(cube->Take(3));
+}
+
+TEST_F(PlayTest, ObjectBreaksOnceFewerThan94PercentRemain) {
+    struct Case {
+        int cubes, takesToBreak;
+    };
+    for (Case c : {Case{16, 1}, Case{17, 2}, Case{100, 7}}) {
+        SCOPED_TRACE(c.cubes);
+        CollectableParent* p = MakeObject(c.cubes, 1);
+        for (int i = 1; i <= c.takesToBreak; ++i) {
+            EXPECT_FALSE(p->isDestroyed) << "before take " << i;
+            ASSERT_TRUE(p->collectables.front()->Take(1));
+        }
+        EXPECT_TRUE(p->isDestroyed);
+        EXPECT_FALSE(p->totalMeshTransform->activeSelf());
+        // Every cube left is loose: a body, and the settling window's layer.
+        for (auto& cube : p->collectables) {
+            EXPECT_NE(cube->body(), nullptr);
+            EXPECT_EQ(cube->gameObject()->layer(), Layer("Default"));
+        }
+        EXPECT_FALSE(p->Move({0, 0, 0}, 3.0f)) << "a broken object is never pushed";
+    }
+}
+
+TEST_F(PlayTest, SettlingWindowIsShorterForAMuchBiggerBall) {
+    struct Case {
+        float ballLevel;
+        float window;
+    };
+    for (Case c : {Case{1, 0.4f}, Case{3, 0.4f}, Case{4, 0.2f}}) {
+        SCOPED_TRACE(c.ballLevel);
+        SetBallLevel(c.ballLevel);
+        CollectableParent* p = MakeObject(10, 1);
+        ASSERT_TRUE(p->collectables.front()->Take(static_cast<int>(c.ballLevel)));
+        EXPECT_FLOAT_EQ(p->activateTime, c.window);
+        Collectable* loose = p->collectables.back().Get();
+        auto seen = [&] {
+            const auto found = PhysicsWorld::Get().OverlapSphere(loose->transform()->position(), 0.05f,
+                                                                 LayerMask::GetMask({"Collectable"}));
+            return std::find(found.begin(), found.end(), loose->col.Get()) != found.end();
+        };
+        simulate(c.window - 0.05f);
+        EXPECT_EQ(loose->gameObject()->layer(), Layer("Default"));
+        EXPECT_FALSE(seen()) << "the attachment query cannot see it yet";
+        simulate(0.1f);
+        EXPECT_EQ(loose->gameObject()->layer(), Layer("Collectable"));
+        EXPECT_TRUE(seen());
+    }
+}
+
+TEST_F(PlayTest, ALooseCubeSettlesAndLosesItsBody) {
+    CollectableParent* p = MakeObject(10, 1);
+    Collectable* cube = p->collectables.back().Get();
+    p->collectables.front()->Take(1);  // breaks: 9 of 10 left
+    ASSERT_NE(cube->body(), nullptr);
+    const float minY = cube->minY;
+    simulate(3.0f);
+    EXPECT_EQ(cube->body(), nullptr) << "came to rest";
+    EXPECT_LE(cube->transform()->position().y, minY + 0.75f);
+    EXPECT_EQ(cube->gameObject()->layer(), Layer("Collectable"));
+}
+
+TEST_F(PlayTest, ACubeBelowItsFloorIsPutBackOnIt) {
+    CollectableParent* p = MakeObject(10, 1);
+    Collectable* cube = p->collectables.back().Get();
+    p->collectables.front()->Take(1);
+    // Falling fast below its floor (as through a gap): put back at minY + 0.15, body removed.
+    cube->body()->SetPosition(cube->transform()->position() - glm::vec3(0, 3, 0));
+    cube->body()->SetVelocity({0, -5, 0});
+    simulate(0.6f);
+    EXPECT_EQ(cube->body(), nullptr);
+    EXPECT_NEAR(cube->transform()->position().y, cube->minY + 0.15f, 0.2f);
+}
+
+TEST_F(PlayTest, AnInactiveCubeBecomesTakeableButDoesNotSettle) {
+    CollectableParent* p = MakeObject(10, 1);
+    Collectable* cube = p->collectables.back().Get();
+    p->collectables.front()->Take(1);
+    cube->gameObject()->SetActive(false);
+    simulate(0.5f);
+    EXPECT_EQ(cube->gameObject()->layer(), Layer("Collectable"));
+    EXPECT_NE(cube->GetComponent<Rigidbody>(), nullptr) << "no settling routine removed it";
+}
+
+TEST_F(PlayTest, CubesNearABlackHoleArePushedOutNeverDown) {
+    GameObject* hole = scene().CreateGameObject("Hole");
+    hole->SetTag("BlackHole");
+    hole->transform()->SetPosition({5, 0, 4.5f});
+    auto* trigger = hole->AddComponent<SphereCollider>();
+    trigger->SetTrigger(true);
+    step();
+    CollectableParent* p = MakeObject(10, 1);
+    p->collectables.front()->Take(1);
+    std::vector<Ref<Collectable>> loose(p->collectables.begin(), p->collectables.end());
+    for (auto& c : loose) {
+        EXPECT_TRUE(c->inBlackHole);
+        EXPECT_FLOAT_EQ(c->body()->drag, 0.0f);
+    }
+    simulate(6.0f);
+    for (auto& c : loose) {
+        const glm::vec3 d = c->transform()->position() - glm::vec3(5, 0, 4.5f);
+        EXPECT_GE(glm::length(glm::vec2(d.x, d.z)), 2.5f) << "pushed out of reach";
+        EXPECT_FALSE(c->inBlackHole);
+        EXPECT_GE(c->transform()->position().y, c->minY) << "never pushed into the floor";
+    }
+}
+
+TEST_F(PlayTest, PushGoesAwayFromTheBallInThePlaneAndNeverTips) {
+    SetBallLevel(1);
+    CollectableParent* q = MakeObject(100, 3, {6, 0, 0});
+    const glm::vec3 ball(4, 0.9f, -2);  // below and to the side, higher than the object
+    ASSERT_TRUE(q->Move(ball, 3.0f));
+    Rigidbody* rb = q->rigidbody.Get();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_FLOAT_EQ(rb->mass, 250.0f);
+    EXPECT_EQ(rb->constraints, kFreezePositionY | kFreezeRotationX | kFreezeRotationZ);
+    EXPECT_NE(q->nonStaticTotalMeshTransform->GetComponent<TotalMeshCollisionControl>(), nullptr);
+    const glm::vec3 v = rb->velocity();
+    EXPECT_NEAR(v.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(v), 3.0f, 1e-4f);
+    const glm::vec3 away = glm::normalize(glm::vec3(2, 0, 2));
+    EXPECT_NEAR(glm::dot(glm::normalize(v), away), 1.0f, 1e-4f);
+    EXPECT_FALSE(q->totalMeshTransform->activeSelf()) << "the movable mesh shows while pushed";
+
+    const float y = q->nonStaticTotalMeshTransform->transform()->position().y;
+    for (int i = 0; i < 30; ++i) {
+        q->Move(ball, 3.0f);
+        step();
+    }
+    const glm::quat r = q->nonStaticTotalMeshTransform->transform()->rotation();
+    EXPECT_NEAR(q->nonStaticTotalMeshTransform->transform()->position().y, y, 1e-3f);
+    EXPECT_NEAR(std::abs(glm::dot(r * glm::vec3(0, 1, 0), glm::vec3(0, 1, 0))), 1.0f, 1e-3f) << "stays upright";
+    const glm::vec3 moved = q->nonStaticTotalMeshTransform->transform()->position() - glm::vec3(6, 0, 0);
+    EXPECT_GT(glm::dot(moved, away), 0.5f);
+}
+
+TEST_F(PlayTest, MoveRefusesABigEnoughBallAndTheShoveIgnoresTheLevel) {
+    CollectableParent* p = MakeObject(30, 2);
+    SetBallLevel(2);
+    EXPECT_FALSE(p->Move({0, 0, 0}, 3.0f));
+    EXPECT_FALSE(p->rigidbody);
+
+    SetBallLevel(1);
+    p->EnableRigidbody();  // bumped by another pushed object
+    ASSERT_TRUE(p->rigidbody);
+    EXPECT_FLOAT_EQ(p->rigidbody->mass, 1.0f);
+    EXPECT_NEAR(glm::length(p->rigidbody->velocity()), 0.0f, 1e-5f);
+}
+
+TEST_F(PlayTest, PushBodyIsRemovedAfterRestingHalfASecond) {
+    SetBallLevel(1);
+    CollectableParent* p = MakeObject(30, 3);
+    ASSERT_TRUE(p->Move({5, 0, 3}, 1.0f));
+    step();
+    EXPECT_TRUE(p->rigidbody);
+    simulate(1.5f);  // drag 5 after 0.25 s brings it to rest; 0.5 s at rest removes the body
+    EXPECT_FALSE(p->rigidbody);
+    EXPECT_EQ(p->nonStaticTotalMeshTransform->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_EQ(p->nonStaticTotalMeshTransform->GetComponent<TotalMeshCollisionControl>(), nullptr);
+    // The next push builds a new body.
+    EXPECT_TRUE(p->Move({5, 0, 3}, 1.0f));
+    EXPECT_TRUE(p->rigidbody);
+}
+
+}  // namespace
+}  // namespace br::test
+#endif
