@@ -16,6 +16,7 @@ BR_REGISTER_COMPONENT(InGamePanel) {
         .Field("targetItems", &InGamePanel::targetItems)
         .Field("activeBoosterPanel", &InGamePanel::activeBoosterPanel)
         .Field("boosterImages", &InGamePanel::boosterImages)
+        .Field("counterSpacing", &InGamePanel::counterSpacing)
         .Method("OpenPanel", &InGamePanel::OpenPanel)
         .Method("ClosePanel", &InGamePanel::ClosePanel);
 }
@@ -89,6 +90,12 @@ void InGamePanel::ShowTargets(const std::vector<TargetItem>& targets) {
         const TargetItem& target = targets[i];
         targetItems[i]->Init(sprites ? sprites->GetColorTypeSprite(target.colorType) : nullptr, target.count,
                              target.colorType);
+        if (counterSpacing > 0.0f)
+            if (auto* rt = targetItems[i]->GetComponent<br::RectTransform>()) {
+                const size_t used = std::min(targets.size(), targetItems.size());
+                const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(used - 1)) * counterSpacing;
+                rt->SetAnchoredPosition({x, rt->anchoredPosition().y});
+            }
     }
 }
 

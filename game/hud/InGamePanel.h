@@ -37,6 +37,9 @@ public:
     std::vector<br::Ref<ItemUI>> targetItems;  // in screen order; at least three
     br::Ref<br::RectTransform> activeBoosterPanel;
     std::vector<br::Ref<br::Image>> boosterImages;  // at least two slots
+    // Above 0: the counters in use are centred in a row this far apart (a level with one target
+    // shows it in the middle); 0 leaves them where the scene put them.
+    float counterSpacing = 0.0f;
 
     br::Ref<Level> currentLevel;  // taken from the level manager when the panel opens
 

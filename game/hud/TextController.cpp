@@ -184,7 +184,8 @@ void TextController::Finish(size_t slot) {
 void TextController::RaiseLabel(float screenWidth, float screenHeight) {
     br::Transform* label = GetPlusOneTransform();
     if (!label) return;
-    glm::vec3 start(0.0f);
+    // Without a ball to project, the middle of the screen: the camera keeps the ball about there.
+    glm::vec3 start(0.5f * screenWidth, 0.5f * screenHeight, 0.0f);
     if (cam && ballTransform) start = cam->WorldToScreenPoint(ballTransform->transform()->position());
     // Screen-space UI lies in the z = 0 plane; the depth of the projection is not needed.
     start.z = 0.0f;

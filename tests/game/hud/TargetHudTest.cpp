@@ -110,6 +110,28 @@ TEST_F(TargetHud, ColourLookupsTakeTheFirstCounterOfThatColour) {
     EXPECT_EQ(Counter(1)->countText->text(), "1");
 }
 
+TEST_F(TargetHud, CountersInUseAreCentredInTheirRow) {
+    panel->counterSpacing = 280.0f;
+    const TargetItem t{ColorType::GREEN, 5};
+    struct Case {
+        std::vector<TargetItem> targets;
+        std::vector<float> x;
+    } cases[] = {
+        {{t}, {0}},
+        {{t, t}, {-140, 140}},
+        {{t, t, t}, {-280, 0, 280}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targets.size());
+        panel->ShowTargets(c.targets);
+        for (size_t i = 0; i < c.x.size(); ++i) {
+            auto* rt = Counter(static_cast<int>(i))->GetComponent<RectTransform>();
+            EXPECT_FLOAT_EQ(rt->anchoredPosition().x, c.x[i]);
+            EXPECT_FLOAT_EQ(rt->anchoredPosition().y, -200.0f) << "the row keeps its height";
+        }
+    }
+}
+
 TEST_F(TargetHud, BoosterBoxGrowsWithTheArmedBoosters) {
     const SpritePtr time = Sprite::Load("Sprites/BoosterTime"), size = Sprite::Load("Sprites/BoosterSize");
     struct Case {
