@@ -24,6 +24,7 @@ constexpr float kSlop = 0.002f;
 constexpr int kStillSteps = 6;
 constexpr float kSleepSpeed = 0.1f;
 constexpr float kSleepSpin = 0.3f;
+constexpr float kSettled = 1e-4f;  // a velocity change per sweep too small to see
 
 // A point against a box (in the box's frame): the face it is nearest to, if it is inside or just
 // outside one face. Points on an edge count as over the face: stacked cubes meet edge to edge.
@@ -532,6 +533,8 @@ void PhysicsInternals::StepDebris(float dt) {
         // Small boxes settle with few iterations; more buys nothing visible.
         const int iterations = std::clamp(rb->solverIterations, 1, 4);
         for (int it = 0; it < iterations; ++it) {
+            // Once a sweep moves nothing that matters, further sweeps would not either.
+            float moved = 0.0f;
             for (int c = 0; c < n; ++c) {
                 const glm::vec3& nrm = contacts[c].n;
                 const glm::vec3& r = rs[c];
@@ -541,6 +544,7 @@ void PhysicsInternals::StepDebris(float dt) {
                 const float acc = std::max(jn[c] + dj, 0.0f);
                 dj = acc - jn[c];
                 jn[c] = acc;
+                moved = std::max(moved, std::abs(dj));
                 d.vel += nrm * (dj * d.invMass);
                 d.angVel += rns[c] * (dj * d.invInertia);
                 if (acc <= 0 || mu <= 0) continue;
@@ -557,10 +561,12 @@ void PhysicsInternals::StepDebris(float dt) {
                 const float nl2 = glm::dot(next, next);
                 if (nl2 > limit * limit) next *= limit / std::sqrt(nl2);
                 const glm::vec3 P = next - jt[c];
+                moved = std::max(moved, std::abs(P.x) + std::abs(P.y) + std::abs(P.z));
                 jt[c] = next;
                 d.vel += P * d.invMass;
                 d.angVel += glm::cross(r, P) * d.invInertia;
             }
+            if (moved * d.invMass < kSettled) break;
         }
         const uint32_t k = rb->constraints;
         if (k) {
