@@ -140,6 +140,37 @@ void BM_LooseCubesSettling_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_LooseCubesSettling_Engine)->Arg(300)->Arg(2000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The same block blown apart: every cube leaves with its own velocity and spin (seeded), so the
+// cubes land tumbling, strike each other at angles and come to rest as a heap.
+void BM_LooseCubesScattered_Engine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    double awake = 0;
+    for (auto _ : state) {
+        EngineLevel level(0);
+        Scene& scene = *Engine::Get().ActiveScene();
+        Random::Seed(11);
+        Block(n, [&](glm::vec3 p) {
+            GameObject* c = scene.CreateGameObject("Loose");
+            c->transform()->SetPosition(p);
+            c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
+            auto* rb = c->AddComponent<Rigidbody>();
+            rb->drag = 1;
+            rb->angularDrag = 1;
+            rb->interpolation = RigidbodyInterpolation::Interpolate;
+            rb->SetVelocity({Random::Range(-1.0f, 1.0f), Random::Range(0.0f, 2.0f), Random::Range(-1.0f, 1.0f)});
+            rb->SetAngularVelocity({Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f)});
+        });
+        PhysicsWorld& physics = PhysicsWorld::Get();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s = 0; s < kSettleSteps; ++s) physics.OnFixedStep(0.02f);
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / kSettleSteps);
+        awake = static_cast<double>(physics.AwakeDebrisCount());
+    }
+    state.counters["awake_after"] = awake;
+}
+BENCHMARK(BM_LooseCubesScattered_Engine)->Arg(2000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // ---- plain Bullet ------------------------------------------------------------------------------
 
 struct BulletWorld {
