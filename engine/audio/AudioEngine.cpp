@@ -1,5 +1,7 @@
 #include "engine/audio/AudioEngine.h"
 
+#include <filesystem>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -43,6 +45,9 @@ bool AudioEngine::EnsureDevice() {
     }
     // OpenAL's own complaints about missing hardware would add lines to ours.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // With no sound card at all, ALSA prints its own errors while OpenAL probes it: skip it then.
+    std::error_code ec;
+    if (!std::filesystem::exists("/dev/snd", ec)) setenv("ALSOFT_DRIVERS", "pulse,pipewire,jack,oss", 0);
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         Log::Warning("audio: no sound device could be opened; the game goes on silent");

@@ -2,11 +2,13 @@
 #include "engine/input/Script.h"
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
+#include "game/economy/LivesManager.h"
 
 namespace {
 const bool registered = [] {
+    // The menu's play control: shows the level and starts it when a life is left.
     br::ScriptActions::Register("start", [](const std::string&) {
-        if (UIManager* ui = UIManager::Instance()) ui->StartGameButton();
+        if (LivesManager* lives = LivesManager::Instance()) lives->PlayLevelButton();
     });
     br::ScriptActions::Register("success", [](const std::string&) {
         if (GameManager* gm = GameManager::Instance()) gm->Success();

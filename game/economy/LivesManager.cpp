@@ -5,8 +5,11 @@
 #include <string>
 
 #include "engine/core/Time.h"
+#include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "game/core/GameManager.h"
+#include "game/core/UIManager.h"
+#include "game/levels/LevelManager.h"
 
 BR_REGISTER_COMPONENT(LivesManager) {
     t.Field("timeToRegainLife", &LivesManager::timeToRegainLife)
@@ -14,7 +17,8 @@ BR_REGISTER_COMPONENT(LivesManager) {
         .Field("reamingTimeText_2", &LivesManager::reamingTimeText_2)
         .Field("livesImages", &LivesManager::livesImages)
         .Field("activeLiveSprite", &LivesManager::activeLiveSprite)
-        .Field("deactiveLiveSprite", &LivesManager::deactiveLiveSprite);
+        .Field("deactiveLiveSprite", &LivesManager::deactiveLiveSprite)
+        .Method("PlayLevelButton", &LivesManager::PlayLevelButton);
 }
 
 LivesManager::CatchUp LivesManager::ApplyCatchUp(int lives, float elapsed, float missing, float T) {
@@ -81,6 +85,18 @@ void LivesManager::OnApplicationPause(bool paused) {
     remainingTimeForNextLife = std::max(c.missing, 0.0f);
     StopAllRoutines();
     StartRoutine(RegainRoutine());
+}
+
+void LivesManager::PlayLevelButton() {
+    if (playerLives <= 0) {
+        // The no-more-lives pop-up comes with the menus; until then the play control stays shut.
+        isEnablePanel = true;
+        br::GameEvents::Emit({{"panel", "no more lives"}});
+        return;
+    }
+    if (LevelManager* level = LevelManager::Instance()) level->OpenLevel();
+    // The level pop-up with its start control comes with the menus; until then play starts at once.
+    if (UIManager* ui = UIManager::Instance()) ui->StartGameButton();
 }
 
 void LivesManager::PlayerFailed() {

@@ -30,6 +30,9 @@ public:
     void OnApplicationQuit() override;  // saves; replaces the default quit handler
     void OnApplicationPause(bool paused) override;
 
+    // The menu's play control: with a life left, shows the level and starts it; with none, the
+    // no-more-lives notice.
+    void PlayLevelButton();
     void PlayerFailed();
     void UpdateLivesUI();
     void Save() { OnApplicationQuit(); }
