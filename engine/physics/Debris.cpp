@@ -330,9 +330,16 @@ void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, 
 void PhysicsInternals::FindDebrisPairs() {
     const size_t count = debris.size();
     constexpr float kMargin = 0.01f;  // the speculative distance every cube looks ahead
-    float maxReach = 0.0f;
-    for (const glm::vec4& s : debrisSpheres) maxReach = std::max(maxReach, s.w);
-    const float invCell = 1.0f / std::max(2.0f * maxReach + kMargin, 1e-3f);
+    // Cells fit the common reach, not the fastest cube's: the few cubes that reach further look
+    // for their own pairs over as many cells as they need.
+    float maxReach = 0.0f, maxSize = 0.0f, sum = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        maxReach = std::max(maxReach, debrisSpheres[i].w);
+        maxSize = std::max(maxSize, glm::length(debris[i].half));
+        sum += debrisSpheres[i].w;
+    }
+    const float cellReach = std::max(maxSize, std::min(maxReach, 1.25f * sum / static_cast<float>(count)));
+    const float invCell = 1.0f / std::max(2.0f * cellReach + kMargin, 1e-3f);
     size_t size = 64;
     while (size < count * 2) size *= 2;
     const size_t mask = size - 1;
@@ -405,19 +412,44 @@ void PhysicsInternals::FindDebrisPairs() {
             const int32_t aEnd = debrisCellStart[a + 1], bEnd = debrisCellStart[b + 1];
             for (int32_t ka = debrisCellStart[a]; ka < aEnd; ++ka) {
                 const glm::vec4 p = debrisSorted[ka];
+                if (p.w > cellReach) continue;
                 const int32_t i = debrisOrder[ka];
                 const bool iAsleep = debris[i].asleep;
                 for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : debrisCellStart[b]; kb < bEnd; ++kb) {
                     const glm::vec4 q = debrisSorted[kb];
                     const float r = p.w + q.w + kMargin;
                     const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
-                    if (glm::dot(t, t) > r * r) continue;
+                    if (glm::dot(t, t) > r * r || q.w > cellReach) continue;
                     const int32_t j = debrisOrder[kb];
                     if (iAsleep && debris[j].asleep) continue;
                     debrisPairs.emplace_back(i, j);
                 }
             }
         }
+    }
+    // The far-reaching cubes (never asleep: a sleeper reaches no further than its size).
+    for (size_t i = 0; i < count; ++i) {
+        const glm::vec4 p = debrisSpheres[i];
+        if (p.w <= cellReach) continue;
+        const float R = p.w + maxReach + kMargin;
+        const glm::ivec3 lo = glm::ivec3(glm::floor((glm::vec3(p) - glm::vec3(R)) * invCell));
+        const glm::ivec3 hi = glm::ivec3(glm::floor((glm::vec3(p) + glm::vec3(R)) * invCell));
+        for (int x = lo.x; x <= hi.x; ++x)
+            for (int y = lo.y; y <= hi.y; ++y)
+                for (int z = lo.z; z <= hi.z; ++z) {
+                    const int32_t b = find(glm::ivec3(x, y, z)).second;
+                    if (b < 0) continue;
+                    for (int32_t kb = debrisCellStart[b], bEnd = debrisCellStart[b + 1]; kb < bEnd; ++kb) {
+                        const glm::vec4 q = debrisSorted[kb];
+                        const int32_t j = debrisOrder[kb];
+                        // Two far-reaching cubes: the pair is the lower index's.
+                        if (j == static_cast<int32_t>(i) || (q.w > cellReach && j < static_cast<int32_t>(i))) continue;
+                        const float r = p.w + q.w + kMargin;
+                        const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
+                        if (glm::dot(t, t) > r * r) continue;
+                        debrisPairs.emplace_back(static_cast<int32_t>(i), j);
+                    }
+                }
     }
     // Pairs to each awake cube's list of neighbours.
     debrisNbStart.assign(count + 1, 0);
