@@ -32,6 +32,7 @@ std::string Usage() {
            "  --scene NAME        start in scene NAME instead of the boot scene\n"
            "  --events            print game and analytics events as JSON lines\n"
            "  --script FILE       play scripted input: timed actions, keys, taps and clicks\n"
+           "  --autoplay          let the bot play: it starts the level and steers the ball by finger\n"
            "  --window WxH        window size in pixels (default 540x960, portrait)\n"
            "  --fullscreen        fill the screen\n"
            "  --screenshot FILE   write a PNG of the screen ...\n"
@@ -91,6 +92,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             }
         } else if (a == "--describe-levels") {
             o.describeLevels = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--script") {

@@ -23,6 +23,7 @@ struct Options {
     int64_t atFrame = -1;      // ... after this frame (-1: after the last)
     int level = 0;             // --level K: play level K (1-based) through the stored index; 0: as stored
     bool describeLevels = false;
+    bool autoplay = false;     // the bot plays (headless or windowed), deterministic with --seed
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.

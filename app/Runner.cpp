@@ -16,6 +16,7 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ball/AutoPlay.h"
 #include "game/levels/LevelReport.h"
 
 namespace app {
@@ -76,6 +77,7 @@ int Run(const Options& o) {
     Engine& engine = Engine::Get();
     engine.SetBuildOrder(kBuildOrder);
     if (!o.script.empty() && !LoadScript(o.script, engine.GetModule<ScriptPlayer>())) return finish(2);
+    if (o.autoplay) engine.GetModule<AutoPlay>();
     // "click NAME" in a script taps the middle of that control, as a finger would.
     ScriptActions::SetLocator([](const std::string& name) -> std::optional<glm::vec2> {
         Scene* scene = Engine::Get().ActiveScene();

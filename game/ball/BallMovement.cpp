@@ -62,6 +62,7 @@ void BallMovement::Awake() {
     if (groundLayerMask == 0) groundLayerMask = br::LayerMask::GetMask({"Default", "ElevatorGround", "RailGround"});
 
 #ifdef BR_HAS_GROWTH
+    hasGrowth_ = GetComponent<CollectableController>() != nullptr;
     if (auto* cc = GetComponent<CollectableController>()) {
         cc->OnChangeDiameter.Subscribe(this, [this](float d) { diameter = d; });
         cc->LevelUp.Subscribe(this, [this](float l, bool natural) { LevelUp(l, natural); });
@@ -71,6 +72,9 @@ void BallMovement::Awake() {
         gm->OnGameStart.Subscribe(this, [this] {
             StartRoutine(VelocitySampler());
             onGame = true;
+            // The growth controller unlocks the ball once its start-up is done; a ball without
+            // one has nothing to wait for.
+            if (!hasGrowth_) movementLock = false;
         });
         auto stop = [this] {
             movementLock = true;

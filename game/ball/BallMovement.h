@@ -81,5 +81,6 @@ public:
 
 private:
     br::Routine VelocitySampler();
+    bool hasGrowth_ = false;
     void OnBallHit(const br::ControllerColliderHit& hit) { lastHitPoint = hit.point; }
 };

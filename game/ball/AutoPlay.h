@@ -1,0 +1,48 @@
+#pragma once
+// The autoplay bot: plays a level through the same input a finger gives. Once the level has
+// loaded it presses the start control; in play it holds a finger down in the joystick's band and
+// drags it toward where the ball should go: the nearest object the ball may take (its level at
+// most the ball's), or else the smallest one, steering around objects too big to take and away
+// from black holes. Randomness (a small wander when nothing is left) comes from br::Random, so
+// a run is the same for the same --seed at a fixed frame time.
+//
+//   Engine::Get().GetModule<AutoPlay>();   // from the runner for --autoplay
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Handle.h"
+
+#include "engine/runtime/Engine.h"
+
+class AutoPlay : public br::Module {
+public:
+    // Where the finger goes down (viewport), and how far it drags (in joystick radii: past 1 is
+    // full strength).
+    glm::vec2 anchor{0.5f, 0.25f};
+    float dragReach = 1.5f;
+
+    void OnPhase(br::FramePhase phase) override;
+    void OnSceneUnload(br::Scene&) override;
+
+    // The ground direction the bot steers this frame (x, z), zero when it has nowhere to go.
+    glm::vec2 direction() const { return direction_; }
+    int framesSteered() const { return framesSteered_; }
+
+    // The steering rule alone, for tests: from the ball's position and level, the direction to
+    // drive in the ground plane.
+    glm::vec2 ChooseDirection(const glm::vec3& ball, float ballLevel, float ballDiameter);
+
+private:
+    void Steer(const glm::vec2& dir);
+    bool down_ = false;
+    bool started_ = false;
+    glm::vec2 direction_{0.0f};
+    glm::vec2 wander_{0.0f, 1.0f};
+    int framesSteered_ = 0;
+    // The level's objects and black holes, looked up again every half second (there are many
+    // cubes in the scene, few objects).
+    void Refresh();
+    int refreshIn_ = 0;
+    std::vector<br::Ref<class CollectableParent>> objects_;
+    std::vector<glm::vec3> holes_;
+};
