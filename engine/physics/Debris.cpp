@@ -563,7 +563,8 @@ void PhysicsInternals::StepDebris(float dt) {
             bias[c] = contacts[c].s > 0 ? -contacts[c].s / dt : 0.0f;
         }
         // Small boxes settle with few iterations; more buys nothing visible.
-        const int iterations = std::clamp(rb->solverIterations, 1, 4);
+        // A cube that has been still for a while only holds its place: half the sweeps do.
+        const int iterations = std::clamp(rb->solverIterations, 1, d.still >= 2 ? 2 : 4);
         for (int it = 0; it < iterations; ++it) {
             // Once a sweep moves nothing that matters, further sweeps would not either.
             float moved = 0.0f;
