@@ -289,44 +289,45 @@ uint64_t PhysicsInternals::DebrisCellKey(const glm::ivec3& c) {
 void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center,
                                      const glm::mat3& rot, const glm::vec3& h, const glm::vec3* otherCorners, float spec,
                                      DebrisContact* out, int& n) {
-    // Rotation matrices: their transposes are their inverses.
+    // Each box's corners in the other's frame: its centre there plus or minus its three half
+    // axes there (rotation matrices: their transposes are their inverses).
     const glm::mat3 inv = glm::transpose(rot);
+    const glm::mat3 dinv = glm::transpose(d.R);
     const glm::vec3 hint = inv * (d.pos - center);
+    const glm::vec3 back = dinv * (center - d.pos);
+    const glm::mat3 rel = inv * d.R;  // d's axes in the other box's frame; its transpose goes back
     const int first = n;
-    for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
-        float s;
-        glm::vec3 nl;
-        if (BoxPoint(inv * (corners[k] - center), h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
+    {
+        const glm::vec3 ax = rel[0] * d.half.x, ay = rel[1] * d.half.y, az = rel[2] * d.half.z;
+        for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
+            const glm::vec3 q = hint + ((k & 1) ? ax : -ax) + ((k & 2) ? ay : -ay) + ((k & 4) ? az : -az);
+            float s;
+            glm::vec3 nl;
+            if (BoxPoint(q, h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
+        }
     }
     // And the other box's corners against this one: the support of a cube lying across an edge.
-    glm::vec3 own[8];
-    if (!otherCorners) {
-        for (int k = 0; k < 8; ++k) {
-            const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
-            own[k] = center + rot * (h * sgn);
-        }
-        otherCorners = own;
-    }
-    const glm::mat3 dinv = glm::transpose(d.R);
-    const glm::vec3 back = dinv * (center - d.pos);
+    const glm::mat3 relBack = glm::transpose(rel);
+    const glm::vec3 bx = relBack[0] * h.x, by = relBack[1] * h.y, bz = relBack[2] * h.z;
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
-        const glm::vec3& p = otherCorners[k];
+        const glm::vec3 q = back + ((k & 1) ? bx : -bx) + ((k & 2) ? by : -by) + ((k & 4) ? bz : -bz);
+        float s;
+        glm::vec3 nl;
+        if (!BoxPoint(q, d.half, spec, s, nl, back)) continue;
+        const glm::vec3 p = otherCorners ? otherCorners[k] : d.pos + d.R * q;
         // Boxes face to face meet corner on corner: one contact per point is enough.
         bool seen = false;
         for (int c = first; c < n && !seen; ++c) {
             const glm::vec3 e = out[c].p - p;
             seen = glm::dot(e, e) < 1e-6f;
         }
-        if (seen) continue;
-        float s;
-        glm::vec3 nl;
-        if (BoxPoint(dinv * (p - d.pos), d.half, spec, s, nl, back)) out[n++] = {p, -(d.R * nl), s};
+        if (!seen) out[n++] = {p, -(d.R * nl), s};
     }
 }
 
 // Every pair of loose cubes whose reaches may touch this step, each pair tested once: cubes are
-// sorted by cell (cells as wide as the largest pair distance), and each cell meets itself and
-// the half of its neighbours ahead of it. Pairs of sleeping cubes are skipped.
+// sorted by cell (cells as wide as two common reaches), and each cell meets itself and the half
+// of its neighbours ahead of it. Pairs of sleeping cubes are skipped.
 void PhysicsInternals::FindDebrisPairs() {
     const size_t count = debris.size();
     constexpr float kMargin = 0.01f;  // the speculative distance every cube looks ahead
