@@ -1,0 +1,39 @@
+#pragma once
+// The ball's colour tallies: how many cubes of each colour ride on the ball. Every cube that
+// arrives and every cube knocked off passes through here, and each change goes on to the level
+// manager, which counts the level's targets down or up.
+//
+//   ballCollectColorController->AddCube(cube);     // a cube has landed on the hull
+//   ballCollectColorController->RemoveCube(cube);  // a bomb threw it off again
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Reflection.h"
+#include "game/core/Types.h"
+
+class Collectable;
+class LevelManager;
+
+struct ColorTypeAndCount {
+    ColorType colorType = ColorType::BLACK;
+    int32_t count = 0;
+    static void Reflect(auto& r) {
+        r("colorType", &ColorTypeAndCount::colorType);
+        r("count", &ColorTypeAndCount::count);
+    }
+};
+
+class BallCollectColorController : public br::Component {
+public:
+    // One entry per colour seen, in the order the colours first arrived; the scene may seed it.
+    std::vector<ColorTypeAndCount> colorTypeAndCounts;
+    br::Ref<LevelManager> levelManager;
+
+    void Start() override;
+
+    void AddCube(const Collectable& collectable);
+    void RemoveCube(const Collectable& collectable);
+
+    // The entry of a colour, or null.
+    const ColorTypeAndCount* Find(ColorType colorType) const;
+};

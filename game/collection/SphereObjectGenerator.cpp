@@ -1,0 +1,138 @@
+#include "game/collection/SphereObjectGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Random.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/collection/Collectable.h"
+
+BR_REGISTER_COMPONENT(SphereObjectGenerator) {
+    t.Field("vectors", &SphereObjectGenerator::vectors);
+    t.Field("rotateParent", &SphereObjectGenerator::rotateParent);
+}
+
+std::string SphereObjectGenerator::VectorText(const glm::vec3& v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return buf;
+}
+
+std::vector<glm::vec3> SphereObjectGenerator::FibonacciDirections(int n) {
+    std::vector<glm::vec3> out;
+    out.reserve(static_cast<size_t>(std::max(n, 0)));
+    const float golden = 3.14159265f * (3.0f - std::sqrt(5.0f));
+    for (int i = 0; i < n; ++i) {
+        // Half-step offsets keep the first and last points off the poles.
+        const float y = 1.0f - (static_cast<float>(i) + 0.5f) * 2.0f / static_cast<float>(n);
+        const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+        const float a = golden * static_cast<float>(i);
+        out.emplace_back(std::cos(a) * r, y, std::sin(a) * r);
+    }
+    return out;
+}
+
+void SphereObjectGenerator::Start() {
+    // The maps exist from the controller's construction, whichever start step runs first.
+    if (auto* cc = GetComponent<CollectableController>()) {
+        levels = cc->levels;
+        levelRadius = cc->levelRadius;
+    }
+    GenerateObjects();
+}
+
+void SphereObjectGenerator::GenerateObjects() {
+    if (!levels || !levelRadius) return;
+    br::Transform* parent = rotateParent ? rotateParent->transform() : transform();
+    const glm::vec3 ballPos = transform()->position();
+    for (const glm::vec3& v : vectors) {
+        const std::string text = VectorText(v);
+        br::GameObject* dir = scene()->CreateGameObject(text);
+        dir->transform()->SetParent(parent, false);
+        dir->transform()->SetLocalPosition(glm::vec3(0.0f));
+        const float len = glm::length(v);
+        const glm::vec3 u = len > 1e-5f ? v / len : glm::vec3(0.0f);
+        const int count = static_cast<int>(levels->size());
+        for (int key = 1; key <= count; ++key) {
+            auto it = levelRadius->find(key);
+            const float r = (it != levelRadius->end() ? it->second : 0.0f) * 0.5f;
+            br::GameObject* seg = scene()->CreateGameObject("Object_" + text);
+            seg->transform()->SetPosition(ballPos + u * r);
+            seg->transform()->SetParent(dir->transform(), true);
+            const glm::vec3 from = dir->transform()->position();
+            const glm::vec3 at = seg->transform()->position();
+            // Forward points outward; the look from the centre to itself keeps the identity.
+            if (glm::length(at - from) > 1e-6f) seg->transform()->LookAt(at + (at - from));
+            objects.emplace_back(seg);
+        }
+    }
+    if (auto* cc = GetComponent<CollectableController>()) cc->SetSegments(objects);
+}
+
+void SphereObjectGenerator::Move(float deltaRadius, float level) {
+    transformAndTweens.clear();
+    auto it = levelRadius ? levelRadius->find(static_cast<int>(level)) : LevelDiameters::iterator{};
+    const float levelDiameter = levelRadius && it != levelRadius->end() ? it->second : 0.0f;
+    const float s = 0.18f * std::clamp(levelDiameter / 1.125f, 1.0f, 3.0f);
+    const glm::vec3 ballPos = transform()->position();
+
+    auto activeCubes = [](br::Transform* seg, auto&& fn) {
+        for (br::Transform* c : seg->children()) {
+            br::GameObject* go = c->gameObject();
+            if (!go->activeInHierarchy()) continue;
+            if (Collectable* cube = go->GetComponent<Collectable>()) fn(*cube);
+        }
+    };
+
+    // Gathered first: a cube moved outward must not be seen again on its new shell.
+    std::vector<Collectable*> movable;
+    for (const auto& segRef : objects) {
+        if (!segRef) continue;
+        activeCubes(segRef->transform(), [&](Collectable& cube) {
+            if (!cube.lockMoveInsideOfBall) movable.push_back(&cube);
+        });
+    }
+    for (Collectable* cube : movable) {
+        if (br::Random::Value() < 1.0f - kHoldChance) {
+            br::Transform* seg = cube->transform()->parent();
+            br::Transform* dir = seg ? seg->parent() : nullptr;
+            if (!dir) continue;
+            const int next = std::min(seg->GetSiblingIndex() + 1, static_cast<int>(dir->childCount()) - 1);
+            cube->transform()->SetParent(dir->GetChild(static_cast<size_t>(next)), true);
+        } else {
+            cube->lockMoveInsideOfBall = true;
+        }
+    }
+
+    const float s2 = s * 1.25f;
+    for (const auto& segRef : objects) {
+        if (!segRef) continue;
+        br::Transform* seg = segRef->transform();
+        activeCubes(seg, [&](Collectable& cube) {
+            br::Transform* node = cube.transform();
+            br::TweenSequence seq = br::Tween::Sequence();
+            if (cube.lockMoveInsideOfBall) {
+                seq.Append(br::Tween::Scale(node, s2, kMoveTime));
+            } else {
+                // The offset from the centre is scaled, not normalised: the cube's distance grows
+                // by the factor 1 + deltaRadius / 2.
+                const glm::vec3 p = node->position();
+                const glm::vec3 target = seg->InverseTransformPoint(p + (deltaRadius * 0.5f) * (p - ballPos));
+                seq.Append(br::Tween::LocalMove(node, target, kMoveTime)).Join(br::Tween::Scale(node, s, kMoveTime));
+            }
+            transformAndTweens.emplace_back(node, seq);
+        });
+    }
+}
+
+void SphereObjectGenerator::KillSequence(br::Transform* cubeTransform) {
+    for (auto& e : transformAndTweens) {
+        if (e.transform == cubeTransform) {
+            e.sequence.Kill(false);
+            return;
+        }
+    }
+}
