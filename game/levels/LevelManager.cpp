@@ -26,6 +26,10 @@ BR_REGISTER_COMPONENT(LevelManager) {
     t.Field("levelImageAndTypes", &LevelManager::levelImageAndTypes);
     t.Field("toggle", &LevelManager::toggle);
     t.Field("levelSlotSpacing", &LevelManager::levelSlotSpacing);
+    t.Field("extraTime", &LevelManager::extraTime);
+    t.Field("levelTimeText", &LevelManager::levelTimeText);
+    t.Field("levelTimePanel", &LevelManager::levelTimePanel);
+    t.Field("extraTimePanel", &LevelManager::extraTimePanel);
     t.Method("OpenLevel", &LevelManager::OpenLevel);
     t.Method("CloseLevel", &LevelManager::CloseLevel);
 }
@@ -139,8 +143,7 @@ void LevelManager::Awake() {
 
     if (gameManager) {
         gameManager->OnGameSuccess.Subscribe(this, [this] { br::Settings::SetInt("LevelIndex", levelIndex + 1); });
-        // Start of play. The level timer and the armed boosters join this handler with the targets code.
-        gameManager->OnGameStart.Subscribe(this, [this] { br::Analytics::LevelStarted(levelIndex + 1); });
+        gameManager->OnGameStart.Subscribe(this, [this] { StartOfPlay(); });
         gameManager->OnGameSuccess.Subscribe(this, [this] { StopAllRoutines(); });
     }
     SetLevelUI();
@@ -159,8 +162,8 @@ void LevelManager::OpenLevel() {
 }
 
 void LevelManager::CloseLevel() {
+    ClearBoosters();
     if (currentLevel) currentLevel->CloseItems();
-    // The armed boosters are cleared here too, by the boosters code.
 }
 
 void LevelManager::GreyModeChange(bool change) {

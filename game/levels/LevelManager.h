@@ -19,8 +19,12 @@
 #include "game/core/GameManager.h"
 #include "game/core/Singleton.h"
 #include "game/core/Types.h"
+#include "game/economy/Booster.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelData.h"
+
+class InGamePanel;
+class TextController;
 
 // One level-strip icon template per level type.
 struct LevelImageAndType {
@@ -53,6 +57,27 @@ public:
     br::Ref<br::Toggle> toggle;
     float levelSlotSpacing = 190.0f;  // the strip's row has no layout of its own: slots sit this far apart
 
+    // Targets, countdown and boosters of the level in play.
+    float extraTime = 0.0f;  // scene-set: added to the level's time limit
+    br::Ref<br::Text> levelTimeText;
+    br::Ref<br::GameObject> levelTimePanel;
+    br::Ref<br::GameObject> extraTimePanel;  // carries a PanelGroup
+    br::Ref<InGamePanel> inGamePanel;
+    int32_t doneItemCount = 0;
+    float currentTime = 0.0f;
+    std::vector<Booster> currentBoosters;
+    br::Ref<TextController> textController;
+
+    void AddColor(ColorType colorType);
+    void RemoveColor(ColorType colorType);
+    void AddBooster(const Booster& booster) { currentBoosters.push_back(booster); }
+    void RemoveBooster(const Booster& booster);
+    void ClearBoosters() { currentBoosters = {}; }
+    void RemoveBoosterCount();
+    br::Routine LevelTimer();
+    // "{0:00}:{1:00}" of whole minutes and seconds.
+    static std::string FormatTime(float seconds);
+
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -81,6 +106,9 @@ public:
     static std::optional<LevelType> LevelTypeOf(const std::string& templateName, std::string& error);
 
 private:
+    void StartOfPlay();
+    void Book(size_t target, ColorType shown);
+    void ShowTime();
     void ShowError(const std::string& error);
     void LayOutStrip();
 
