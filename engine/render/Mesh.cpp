@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -18,10 +19,16 @@ uint32_t PackColor(const Color& c) {
 }
 
 Mesh::~Mesh() {
-    if (!vao_ || !GraphicsDevice::Owns(generation_)) return;
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (vao_ && GraphicsDevice::Owns(generation_)) {
+        glDeleteVertexArrays(1, &vao_);
+        glDeleteBuffers(1, &vbo_);
+        glDeleteBuffers(1, &ibo_);
+    }
+    if (depthVao_ && GraphicsDevice::Owns(depthGeneration_)) {
+        glDeleteVertexArrays(1, &depthVao_);
+        glDeleteBuffers(1, &depthVbo_);
+        glDeleteBuffers(1, &depthIbo_);
+    }
 }
 
 Mesh::SubMesh Mesh::GetSubMesh(size_t i) const {
@@ -85,6 +92,73 @@ bool Mesh::Bind() {
     if (!GraphicsDevice::HasGL()) return false;
     if (dirty_ || !vao_ || !GraphicsDevice::Owns(generation_)) Upload();
     glBindVertexArray(vao_);
+    return true;
+}
+
+bool Mesh::ZeroBaseVertices() const {
+    return std::all_of(submeshes.begin(), submeshes.end(), [](const SubMesh& s) { return s.baseVertex == 0; });
+}
+
+void Mesh::UploadPositionsOnly() {
+    if (depthVao_ && !GraphicsDevice::Owns(depthGeneration_)) depthVao_ = depthVbo_ = depthIbo_ = 0;
+    if (!depthVao_) {
+        depthGeneration_ = GraphicsDevice::Generation();
+        glGenVertexArrays(1, &depthVao_);
+        glGenBuffers(1, &depthVbo_);
+        glGenBuffers(1, &depthIbo_);
+        glBindVertexArray(depthVao_);
+        glVertexAttribFormat(kAttrPosition, 3, GL_FLOAT, GL_FALSE, 0);
+        glVertexAttribBinding(kAttrPosition, 0);
+        glEnableVertexAttribArray(kAttrPosition);
+        // Depth passes read only the instance matrix.
+        for (unsigned c = 0; c < 4; ++c) {
+            glVertexAttribFormat(kAttrModel + c, 4, GL_FLOAT, GL_FALSE, c * 16);
+            glVertexAttribBinding(kAttrModel + c, 1);
+            glEnableVertexAttribArray(kAttrModel + c);
+        }
+        glVertexBindingDivisor(1, 1);
+    }
+    // Weld equal positions; each submesh's base vertex is folded into its indices.
+    std::vector<glm::vec3> positions;
+    std::vector<uint32_t> remap(vertices.size());
+    struct PosHash {
+        size_t operator()(const glm::vec3& p) const {
+            const glm::vec3 q = p + 0.0f;  // -0 and +0 are equal keys: give them one hash
+            uint32_t b[3];
+            std::memcpy(b, &q, sizeof b);
+            return (b[0] * 73856093u) ^ (b[1] * 19349663u) ^ (b[2] * 83492791u);
+        }
+    };
+    std::unordered_map<glm::vec3, uint32_t, PosHash> seen;
+    seen.reserve(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        auto [it, added] = seen.try_emplace(vertices[i].position, static_cast<uint32_t>(positions.size()));
+        if (added) positions.push_back(vertices[i].position);
+        remap[i] = it->second;
+    }
+    std::vector<uint32_t> welded(indices.size(), 0);
+    for (size_t s = 0; s < SubMeshCount(); ++s) {
+        const SubMesh sm = GetSubMesh(s);
+        for (uint32_t i = sm.indexStart; i < sm.indexStart + sm.indexCount && i < indices.size(); ++i) {
+            const int64_t v = static_cast<int64_t>(indices[i]) + sm.baseVertex;
+            welded[i] = v >= 0 && static_cast<size_t>(v) < remap.size() ? remap[static_cast<size_t>(v)] : 0;
+        }
+    }
+    glBindVertexArray(depthVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, depthVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(glm::vec3)), positions.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexBuffer(0, depthVbo_, 0, sizeof(glm::vec3));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, depthIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(welded.size() * sizeof(uint32_t)), welded.data(),
+                 GL_STATIC_DRAW);
+    depthDirty_ = false;
+}
+
+bool Mesh::BindPositionsOnly() {
+    if (!GraphicsDevice::HasGL()) return false;
+    if (depthDirty_ || !depthVao_ || !GraphicsDevice::Owns(depthGeneration_)) UploadPositionsOnly();
+    glBindVertexArray(depthVao_);
     return true;
 }
 

@@ -58,7 +58,7 @@ public:
     Bounds bounds() const;
     size_t TriangleCount() const { return indices.size() / 3; }
     // After editing vertices or indices: the GPU copy is rebuilt before the next draw.
-    void MarkDirty() { dirty_ = true; }
+    void MarkDirty() { dirty_ = depthDirty_ = true; }
 
     // Built-in shapes, shared. Cube: 1 × 1 × 1 centred. Sphere: diameter 1. Plane: 10 × 10 on
     // XZ facing +Y. Quad: 1 × 1 on XY facing +Z (particles).
@@ -73,13 +73,24 @@ public:
     // ---- GPU side (engine/render only)
     // Binds the mesh's vertex array, uploading first when needed. False without GL.
     bool Bind();
+    // Binds a vertex array of positions only, corners shared by several faces welded into one
+    // vertex (a cube's 24 vertices become 8): depth passes shade a third of the vertices. Index
+    // ranges are the mesh's own, drawn with base vertex 0. False without GL.
+    bool BindPositionsOnly();
+    // True when every submesh has base vertex 0 (an indirect draw's own base vertex of 0 then
+    // addresses the welded vertices correctly too).
+    bool ZeroBaseVertices() const;
 
 private:
     void Upload();
+    void UploadPositionsOnly();
     std::string name_;
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     uint32_t generation_ = 0;
     bool dirty_ = true;
+    unsigned depthVao_ = 0, depthVbo_ = 0, depthIbo_ = 0;
+    uint32_t depthGeneration_ = 0;
+    bool depthDirty_ = true;
 };
 
 // One cube of a voxel object: its cell on the unit grid and its colour.

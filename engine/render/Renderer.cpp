@@ -21,11 +21,18 @@
 namespace br {
 namespace {
 
-// One shader family: the lit (or unlit) colour pass, and a depth-only pass for the shadow map.
-// Instances come as vertex attributes from a 144-byte record buffer (binding 1): faster on a
-// software rasteriser than reading a storage buffer, and phone GPUs that cannot read storage
-// buffers in the vertex stage take the same path.
-const char* kVertexShader = R"(#version 430 core
+// One shader family, compiled in variants (see Variant): lit or unlit, with or without a base
+// map, alpha and shadow lookups, and a depth-only pass for the shadow map. Instances come as
+// vertex attributes from a 144-byte record buffer (binding 1): faster on a software rasteriser
+// than reading a storage buffer, and phone GPUs that cannot read storage buffers in the vertex
+// stage take the same path.
+//
+// Every varying costs setup work for each visible triangle (the bulk of a frame of many small
+// cubes on a software rasteriser), so the lighting terms that vary slowly are worked out per
+// vertex and packed into two vec4s: the albedo with the sky/ground mix, and the shadow-map
+// position with N·L. Only the shadow lookup runs per fragment (soft edges need it there). On
+// flat faces the result is the per-pixel one; on a sphere it is smooth shading.
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -36,42 +43,67 @@ layout(location = 12) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec4 uBaseMapST;
-out vec3 vNormal;
+uniform vec4 uBaseColor;
+uniform vec3 uToLight;
+out vec4 vAlbedo;   // lit: rgb, sky/ground mix in w; unlit: rgba
+#if LIT
+out vec4 vLight;    // shadow-map position (0..1) in xyz, N·L in w
+#if ALPHA
+out float vAlpha;
+#endif
+#endif
+#if TEXTURED
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vShadowPos;
+#endif
 void main() {
     vec4 world = iMatrix * vec4(aPosition, 1.0);
     gl_Position = uViewProj * world;
-    vNormal = transpose(mat3(iMatrixInverse)) * aNormal;
+    vec4 albedo = uBaseColor * aColor * iColor;
+#if TEXTURED
     vUv = aUv * uBaseMapST.xy + uBaseMapST.zw;
-    vColor = aColor * iColor;
-    // A small push along the normal keeps lit faces from shadowing themselves.
-    vShadowPos = uLightViewProj * (world + vec4(normalize(vNormal) * 0.01, 0.0));
+#endif
+#if LIT
+    vec3 n = normalize(transpose(mat3(iMatrixInverse)) * aNormal);
+    vAlbedo = vec4(albedo.rgb, n.y * 0.5 + 0.5);
+#if ALPHA
+    vAlpha = albedo.a;
+#endif
+    vLight.w = max(dot(n, uToLight), 0.0);
+#if SHADOWS
+    // A small push along the normal keeps lit faces from shadowing themselves. The sun's
+    // projection is orthographic (w = 1), so the position interpolates linearly.
+    vLight.xyz = (uLightViewProj * (world + vec4(n * 0.01, 0.0))).xyz * 0.5 + 0.5;
+#else
+    vLight.xyz = vec3(0.0);
+#endif
+#else
+    vAlbedo = albedo;
+#endif
 }
 )";
 
-const char* kFragmentShader = R"(#version 430 core
-in vec3 vNormal;
+const char* kFragmentShader = R"(
+in vec4 vAlbedo;
+#if LIT
+in vec4 vLight;
+#if ALPHA
+in float vAlpha;
+#endif
+#endif
+#if TEXTURED
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vShadowPos;
-uniform vec4 uBaseColor;
-uniform vec3 uEmission;
 uniform sampler2D uBaseMap;
+#endif
+uniform vec3 uEmission;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform float uShadowStrength;
-uniform int uShadowTaps;   // 0: no shadows, 1: hard, more: soft
-uniform int uUnlit;
+uniform int uShadowTaps;   // 1: hard, more: soft
 out vec4 fragColor;
 
-float Visibility() {
-    if (uShadowTaps == 0) return 1.0;
-    vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
+float Visibility(vec3 p) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     if (uShadowTaps == 1) return texture(uShadowMap, p);
     // Four bilinear comparison taps (each already a 2 x 2 filter) a texel apart: a soft
@@ -85,29 +117,41 @@ float Visibility() {
 }
 
 void main() {
-    vec4 albedo = uBaseColor * vColor * texture(uBaseMap, vUv);
-    if (uUnlit != 0) {
-        fragColor = vec4(albedo.rgb + uEmission, albedo.a);
-        return;
-    }
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float ndl = max(dot(n, uToLight), 0.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    float lit = ndl > 0.0 ? mix(1.0, Visibility(), uShadowStrength) : 1.0;
-    vec3 color = albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission;
-    fragColor = vec4(color, albedo.a);
+#if LIT
+#if ALPHA
+    vec4 albedo = vec4(vAlbedo.rgb, vAlpha);
+#else
+    vec4 albedo = vec4(vAlbedo.rgb, 1.0);
+#endif
+#else
+    vec4 albedo = vAlbedo;
+#endif
+#if TEXTURED
+    albedo *= texture(uBaseMap, vUv);
+#endif
+#if LIT
+    float ndl = vLight.w;
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, vAlbedo.w);
+#if SHADOWS
+    float lit = ndl > 0.0 ? mix(1.0, Visibility(vLight.xyz), uShadowStrength) : 1.0;
+#else
+    float lit = 1.0;
+#endif
+    fragColor = vec4(albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission, albedo.a);
+#else
+    fragColor = vec4(albedo.rgb + uEmission, albedo.a);
+#endif
 }
 )";
 
-const char* kShadowVertexShader = R"(#version 430 core
+const char* kShadowVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 iMatrix;
 uniform mat4 uViewProj;
 void main() { gl_Position = uViewProj * (iMatrix * vec4(aPosition, 1.0)); }
 )";
 
-const char* kShadowFragmentShader = R"(#version 430 core
+const char* kShadowFragmentShader = R"(
 void main() {}
 )";
 
@@ -125,9 +169,11 @@ GLuint Compile(GLenum type, const char* src) {
     return s;
 }
 
-GLuint Link(const char* vs, const char* fs) {
+GLuint Link(const char* vs, const char* fs, const std::string& defines = "") {
     GLuint p = glCreateProgram();
-    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    const std::string head = "#version 430 core\n" + defines;
+    const std::string vsText = head + vs, fsText = head + fs;
+    GLuint v = Compile(GL_VERTEX_SHADER, vsText.c_str()), f = Compile(GL_FRAGMENT_SHADER, fsText.c_str());
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
@@ -155,11 +201,21 @@ void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
 Renderer* g_current = nullptr;
 }  // namespace
 
+// Shader variants: what a draw needs, and nothing it does not.
+enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kVariants = 16 };
+
+struct Program {
+    GLuint id = 0;
+    GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uToLight = -1,
+          uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1;
+    uint64_t cameraStamp = 0;  // which camera's uniforms it holds
+};
+
 struct Renderer::Keep {
-    GLuint lit = 0, shadow = 0;
-    GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uBaseMap = -1,
-          uShadowMap = -1, uToLight = -1, uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1,
-          uShadowStrength = -1, uShadowTaps = -1, uUnlit = -1, uShadowViewProj = -1;
+    Program variants[kVariants];
+    GLuint shadow = 0;
+    GLint uShadowViewProj = -1;
+    Program* current = nullptr;
     GLuint fbo = 0, color = 0, depth = 0;  // offscreen target
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
@@ -170,7 +226,8 @@ struct Renderer::Keep {
 
     ~Keep() {
         if (!GraphicsDevice::Owns(generation)) return;
-        glDeleteProgram(lit);
+        for (Program& p : variants)
+            if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(shadow);
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteRenderbuffers(1, &color);
@@ -232,28 +289,8 @@ bool Renderer::EnsureGL() {
     if (gl_) targetDirty_ = true;  // made under another context: start over
     gl_ = std::make_unique<Keep>();
     Keep& k = *gl_;
-    k.lit = Link(kVertexShader, kFragmentShader);
     k.shadow = Link(kShadowVertexShader, kShadowFragmentShader);
-    auto u = [&](const char* n) { return glGetUniformLocation(k.lit, n); };
-    k.uViewProj = u("uViewProj");
-    k.uLightViewProj = u("uLightViewProj");
-    k.uBaseMapST = u("uBaseMapST");
-    k.uBaseColor = u("uBaseColor");
-    k.uEmission = u("uEmission");
-    k.uBaseMap = u("uBaseMap");
-    k.uShadowMap = u("uShadowMap");
-    k.uToLight = u("uToLight");
-    k.uLightColor = u("uLightColor");
-    k.uAmbientSky = u("uAmbientSky");
-    k.uAmbientGround = u("uAmbientGround");
-    k.uShadowStrength = u("uShadowStrength");
-    k.uShadowTaps = u("uShadowTaps");
-    k.uUnlit = u("uUnlit");
     k.uShadowViewProj = glGetUniformLocation(k.shadow, "uViewProj");
-    glUseProgram(k.lit);
-    glUniform1i(k.uBaseMap, 0);
-    glUniform1i(k.uShadowMap, 1);
-    glUseProgram(0);
     glGenBuffers(1, &k.instances);
     // A 1 × 1 "always lit" shadow map.
     glGenTextures(1, &k.dummyShadow);
@@ -303,7 +340,15 @@ Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material,
     const BatchKey key{mesh, material, submesh, static_cast<int>(shadows) | (receive ? 16 : 0) | (unlit ? 32 : 0)};
     auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
     if (added) {
-        auto b = std::make_unique<Batch>();
+        // Last frame's batches keep their record storage: no reallocation for a steady scene.
+        std::unique_ptr<Batch> b;
+        if (spare_.empty()) {
+            b = std::make_unique<Batch>();
+        } else {
+            b = std::move(spare_.back());
+            spare_.pop_back();
+            b->records.clear();
+        }
         b->mesh = mesh;
         b->submesh = submesh;
         b->material = material;
@@ -318,6 +363,7 @@ Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material,
 void Renderer::Gather(const Camera* camera) {
     // Batches live as long as the frame: they point at meshes and materials held by components.
     batchIndex_.clear();
+    for (auto& b : batches_) spare_.push_back(std::move(b));
     batches_.clear();
     Material* fallback = Material::Default().get();
     const glm::vec4 white(1.0f);
@@ -391,18 +437,67 @@ void Renderer::UploadInstances() {
                             static_cast<GLsizeiptr>(b->records.size() * sizeof(InstanceRecord)), b->records.data());
 }
 
-void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
+void Renderer::UseVariant(unsigned variant) {
     Keep& k = *gl_;
-    const Color c = m.color();
-    glUniform4f(k.uBaseColor, c.r, c.g, c.b, c.a);
-    const Color e = m.GetColor("_EmissionColor", Color::Black());
-    glUniform3f(k.uEmission, e.r, e.g, e.b);
-    const glm::vec2 scale = m.GetTextureScale("_BaseMap"), offset = m.GetTextureOffset("_BaseMap");
-    glUniform4f(k.uBaseMapST, scale.x, scale.y, offset.x, offset.y);
+    Program& p = k.variants[variant];
+    if (!p.id) {
+        // Made on first use: most scenes need two or three of them.
+        std::string defines;
+        for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"}})
+            defines += std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
+        p.id = Link(kVertexShader, kFragmentShader, defines);
+        auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.uViewProj = u("uViewProj");
+        p.uLightViewProj = u("uLightViewProj");
+        p.uBaseMapST = u("uBaseMapST");
+        p.uBaseColor = u("uBaseColor");
+        p.uEmission = u("uEmission");
+        p.uToLight = u("uToLight");
+        p.uLightColor = u("uLightColor");
+        p.uAmbientSky = u("uAmbientSky");
+        p.uAmbientGround = u("uAmbientGround");
+        p.uShadowStrength = u("uShadowStrength");
+        p.uShadowTaps = u("uShadowTaps");
+        glUseProgram(p.id);
+        glUniform1i(u("uBaseMap"), 0);
+        glUniform1i(u("uShadowMap"), 1);
+    }
+    if (k.current != &p) {
+        glUseProgram(p.id);
+        k.current = &p;
+    }
+    if (p.cameraStamp == cameraStamp_) return;
+    p.cameraStamp = cameraStamp_;
+    const CameraUniforms& c = cameraUniforms_;
+    glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, glm::value_ptr(c.viewProj));
+    glUniformMatrix4fv(p.uLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform3fv(p.uToLight, 1, glm::value_ptr(c.toLight));
+    glUniform3fv(p.uLightColor, 1, glm::value_ptr(c.lightColor));
+    glUniform3fv(p.uAmbientSky, 1, glm::value_ptr(c.ambientSky));
+    glUniform3fv(p.uAmbientGround, 1, glm::value_ptr(c.ambientGround));
+    glUniform1f(p.uShadowStrength, c.shadowStrength);
+    glUniform1i(p.uShadowTaps, std::max(shadowTaps_, 1));
+}
+
+void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
     auto tex = m.GetTexture("_BaseMap");
-    (tex ? tex : Texture::White())->Bind(0);
-    glUniform1i(k.uUnlit, unlit ? 1 : 0);
-    glUniform1i(k.uShadowTaps, shadowsOn_ && receive ? shadowTaps_ : 0);
+    unsigned variant = tex ? unsigned{kTextured} : 0u;
+    if (!unlit) {
+        variant |= kLit;
+        if (m.transparent) variant |= kAlpha;
+        if (shadowsOn_ && receive) variant |= kShadows;
+    }
+    UseVariant(variant);
+    const Program& p = *gl_->current;
+    const Color c = m.color();
+    glUniform4f(p.uBaseColor, c.r, c.g, c.b, c.a);
+    const Color e = m.GetColor("_EmissionColor", Color::Black());
+    glUniform3f(p.uEmission, e.r, e.g, e.b);
+    if (tex) {
+        const glm::vec2 scale = m.GetTextureScale("_BaseMap"), offset = m.GetTextureOffset("_BaseMap");
+        glUniform4f(p.uBaseMapST, scale.x, scale.y, offset.x, offset.y);
+        tex->Bind(0);
+    }
     if (m.transparent) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -414,8 +509,9 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
 }
 
 void Renderer::DrawBatch(Batch& b, bool shadowPass) {
-    if (b.records.empty() || !b.mesh->Bind()) return;
-    const Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
+    if (b.records.empty() || !(shadowPass ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
+    Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
+    if (shadowPass) sm.baseVertex = 0;  // folded into the welded indices
     glBindVertexBuffer(1, gl_->instances, static_cast<GLintptr>(b.bufferOffset), sizeof(InstanceRecord));
     const auto first = reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t));
     const auto n = static_cast<GLsizei>(b.records.size());
@@ -439,7 +535,10 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass) {
 
 void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass) {
     auto records = d.material->GetBuffer("_PerInstanceItemData");
-    if (!records || records->released() || d.args->released() || !d.mesh->Bind()) return;
+    if (!records || records->released() || d.args->released()) return;
+    // The shadow pass may use the welded positions when the arguments address them the same way.
+    const bool welded = shadowPass && d.args->Read<uint32_t>(3) == 0 && d.mesh->ZeroBaseVertices();
+    if (!(welded ? d.mesh->BindPositionsOnly() : d.mesh->Bind())) return;
     const GLuint vbo = records->GlBuffer();
     if (!vbo) return;
     glBindVertexBuffer(1, vbo, 0, sizeof(InstanceRecord));
@@ -507,6 +606,7 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
     glPolygonOffset(1.5f, 3.0f);
     glFrontFace(GL_CCW);
     glUseProgram(k.shadow);
+    k.current = nullptr;
     glUniformMatrix4fv(k.uShadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     for (auto& b : batches_) {
         if (b->shadows == ShadowCastingMode::Off || b->material->transparent) continue;
@@ -540,25 +640,22 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the camera's view is mirrored (see Camera::viewMatrix)
-    glUseProgram(k.lit);
-    const glm::mat4 vp = camera.viewProjectionMatrix();
-    glUniformMatrix4fv(k.uViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(k.uLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    // Each variant picks these up when first used under this camera.
+    ++cameraStamp_;
+    CameraUniforms& cu = cameraUniforms_;
+    cu.viewProj = camera.viewProjectionMatrix();
     if (light) {
-        const glm::vec3 toLight = -glm::normalize(light->transform()->forward());
-        glUniform3fv(k.uToLight, 1, glm::value_ptr(toLight));
-        const glm::vec3 lc = Rgb(light->color) * light->intensity;
-        glUniform3fv(k.uLightColor, 1, glm::value_ptr(lc));
-        glUniform3fv(k.uAmbientSky, 1, glm::value_ptr(Rgb(light->ambientSkyColor)));
-        glUniform3fv(k.uAmbientGround, 1, glm::value_ptr(Rgb(light->ambientGroundColor)));
-        glUniform1f(k.uShadowStrength, std::clamp(light->shadowStrength, 0.0f, 1.0f));
+        cu.toLight = -glm::normalize(light->transform()->forward());
+        cu.lightColor = Rgb(light->color) * light->intensity;
+        cu.ambientSky = Rgb(light->ambientSkyColor);
+        cu.ambientGround = Rgb(light->ambientGroundColor);
+        cu.shadowStrength = std::clamp(light->shadowStrength, 0.0f, 1.0f);
     } else {
         // No sun: flat ambient light only.
-        glUniform3f(k.uToLight, 0, 1, 0);
-        glUniform3f(k.uLightColor, 0, 0, 0);
-        glUniform3f(k.uAmbientSky, 1, 1, 1);
-        glUniform3f(k.uAmbientGround, 1, 1, 1);
-        glUniform1f(k.uShadowStrength, 0);
+        cu.toLight = {0, 1, 0};
+        cu.lightColor = glm::vec3(0.0f);
+        cu.ambientSky = cu.ambientGround = glm::vec3(1.0f);
+        cu.shadowStrength = 0.0f;
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowsOn_ ? k.shadowTex : k.dummyShadow);
@@ -591,6 +688,7 @@ void Renderer::LeaveStateForUI() {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glUseProgram(0);
+    gl_->current = nullptr;
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
 }

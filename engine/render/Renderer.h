@@ -110,6 +110,7 @@ private:
     void DrawBatch(Batch& b, bool shadowPass);
     void DrawIndirect(IndirectDraw& d, bool shadowPass);
     void SetMaterial(const Material& m, bool receive, bool unlit);
+    void UseVariant(unsigned variant);
     void LeaveStateForUI();
 
     std::unique_ptr<Keep> gl_;
@@ -134,9 +135,17 @@ private:
     };
     std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
     std::vector<std::unique_ptr<Batch>> batches_;
+    std::vector<std::unique_ptr<Batch>> spare_;  // reused next frame
     std::vector<IndirectDraw> indirect_;
     std::shared_ptr<Material> particleMaterial_;
     glm::mat4 lightViewProj_{1.0f};
+    struct CameraUniforms {
+        glm::mat4 viewProj{1.0f};
+        glm::vec3 toLight{0, 1, 0}, lightColor{0.0f}, ambientSky{1.0f}, ambientGround{1.0f};
+        float shadowStrength = 0.0f;
+    };
+    CameraUniforms cameraUniforms_;
+    uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
     int shadowTaps_ = 0;
     RenderStats stats_;
