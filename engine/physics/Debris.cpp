@@ -296,7 +296,6 @@ void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, 
     const glm::vec3 hint = inv * (d.pos - center);
     const glm::vec3 back = dinv * (center - d.pos);
     const glm::mat3 rel = inv * d.R;  // d's axes in the other box's frame; its transpose goes back
-    const int first = n;
     {
         const glm::vec3 ax = rel[0] * d.half.x, ay = rel[1] * d.half.y, az = rel[2] * d.half.z;
         for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
@@ -314,14 +313,9 @@ void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, 
         float s;
         glm::vec3 nl;
         if (!BoxPoint(q, d.half, spec, s, nl, back)) continue;
-        const glm::vec3 p = otherCorners ? otherCorners[k] : d.pos + d.R * q;
-        // Boxes face to face meet corner on corner: one contact per point is enough.
-        bool seen = false;
-        for (int c = first; c < n && !seen; ++c) {
-            const glm::vec3 e = out[c].p - p;
-            seen = glm::dot(e, e) < 1e-6f;
-        }
-        if (!seen) out[n++] = {p, -(d.R * nl), s};
+        // Boxes face to face meet corner on corner, and both corners are kept: the pair of
+        // them holds a cube in a heap still sooner than one does.
+        out[n++] = {otherCorners ? otherCorners[k] : d.pos + d.R * q, -(d.R * nl), s};
     }
 }
 
