@@ -5,6 +5,7 @@
 #include "engine/input/Input.h"
 #include "engine/services/Haptics.h"
 #include "game/core/GameManager.h"
+#include "game/levels/LevelManager.h"
 #include "tests/game/collection/GrowthFixture.h"
 
 namespace br::test {
@@ -174,6 +175,18 @@ TEST_F(GrowthTest, TheSizeBoosterPumpsTo1001AtLevelTwoAndTheNextCubeJumpsToFour)
     controller->SetInsideCubeCount(controller->InsideCubeCount() + 1);
     EXPECT_EQ(trace[trace.size() - 2], "LevelUp(4,true)");
     EXPECT_EQ(controller->currentLevel, 4.0f);
+}
+
+TEST_F(GrowthTest, AnArmedSizeBoosterTurnsTheGameStartIntoTheBoosterStart) {
+    Booster size;
+    size.boosterType = BoosterType::SIZE;
+    LevelManager::Instance()->AddBooster(size);
+    controller->OnGameStart();
+    simulate(0.6f);
+    EXPECT_EQ(controller->InsideCubeCount(), 1001);
+    EXPECT_EQ(controller->currentLevel, 2.0f);
+    EXPECT_EQ(trace.back(), "LevelUp(2,false)");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "LevelUp(1,false)"), 0);
 }
 
 TEST_F(GrowthTest, SuccessOrFailureLocksAndStopsTheController) {
