@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Template.h"
 #include "engine/storage/Settings.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/levels/MaterialHelper.h"
 
@@ -103,7 +104,8 @@ std::shared_ptr<const br::Template> Level::GetItem(const std::string& objectName
 void Level::Start() {
     materialHelper = MaterialHelper::Instance();
     StartRoutine(Load());
-    // The ball's growth controller raises the size levels; it calls LevelUp when it is in play.
+    if (CollectableController* growth = CollectableController::Instance())
+        growth->LevelUp.Subscribe(this, [this](float level, bool isNatural) { LevelUp(level, isNatural); });
 }
 
 br::Routine Level::Load() {

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Template.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
 #include "game/levels/Level.h"
@@ -291,6 +292,11 @@ TEST_F(LevelColourTest, GreyModeGreysObjectsTheBallCannotTakeYet) {
     const std::vector<std::string> grey(2, crate->greyMaterial ? crate->greyMaterial->name() : "null");
     EXPECT_EQ(Names(crate->totalMeshRenderer()->materials), grey);
     level->LevelUp(2.0f, true);
+    EXPECT_EQ(Names(crate->totalMeshRenderer()->materials), colours);
+    // The ball's growth events reach the handler.
+    CollectableController::Instance()->LevelUp.Invoke(1.0f, true);
+    EXPECT_EQ(Names(crate->totalMeshRenderer()->materials), grey);
+    CollectableController::Instance()->LevelUp.Invoke(3.0f, true);
     EXPECT_EQ(Names(crate->totalMeshRenderer()->materials), colours);
 
     // On at load: the handler runs with level 1 once every item is placed.
