@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -220,7 +221,8 @@ struct Renderer::Keep {
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     GLuint instances = 0;
-    size_t instanceCapacity = 0;
+    std::vector<uint8_t> uploaded;  // what the instance buffer holds
+    bool uploadedValid = false;
     GLuint dummyShadow = 0;  // bound when no shadow map is drawn, so the sampler is complete
     uint32_t generation = GraphicsDevice::Generation();
 
@@ -425,16 +427,27 @@ void Renderer::UploadInstances() {
         b->bufferOffset = total;
         total += b->records.size() * sizeof(InstanceRecord);
     }
+    // A scene standing still sends the same records every frame: upload only when they changed
+    // (a fresh upload also costs the driver a new allocation, page faults and a copy).
     Keep& k = *gl_;
-    glBindBuffer(GL_ARRAY_BUFFER, k.instances);
-    // Orphan last frame's storage so the driver need not wait for draws still reading it.
-    if (total > k.instanceCapacity) k.instanceCapacity = std::max(total, k.instanceCapacity * 3 / 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(k.instanceCapacity, 144)), nullptr,
-                 GL_STREAM_DRAW);
+    std::vector<uint8_t>& up = k.uploaded;
+    bool same = k.uploadedValid && up.size() == total;
+    for (size_t i = 0; same && i < batches_.size(); ++i) {
+        const Batch& b = *batches_[i];
+        same = b.records.empty() ||
+               std::memcmp(up.data() + b.bufferOffset, b.records.data(), b.records.size() * sizeof(InstanceRecord)) == 0;
+    }
+    if (same) return;
+    up.resize(total);
     for (auto& b : batches_)
         if (!b->records.empty())
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(b->bufferOffset),
-                            static_cast<GLsizeiptr>(b->records.size() * sizeof(InstanceRecord)), b->records.data());
+            std::memcpy(up.data() + b->bufferOffset, b->records.data(), b->records.size() * sizeof(InstanceRecord));
+    glBindBuffer(GL_ARRAY_BUFFER, k.instances);
+    // New storage each time, so the driver need not wait for draws still reading the old one.
+    up.resize(std::max<size_t>(total, sizeof(InstanceRecord)));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(up.size()), up.data(), GL_STREAM_DRAW);
+    up.resize(total);
+    k.uploadedValid = true;
 }
 
 void Renderer::UseVariant(unsigned variant) {
