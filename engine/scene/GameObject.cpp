@@ -30,37 +30,53 @@ void GameObject::RefreshActive(bool parentActive) {
     if (!live_) return;
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;  // nothing changes below this node either
-    {
-        activeInHierarchy_ = now;
-        // Index loops: a callback may add components to this very object.
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i].get();
-            if (c->dead_) continue;
-            if (now) {
-                if (!c->awoken_) {
-                    c->awoken_ = true;
-                    c->Awake();
-                }
-                // Awake may have deactivated the object again.
-                if (activeInHierarchy_ && c->enabled_ && !c->enableCalled_ && !c->dead_) {
-                    c->enableCalled_ = true;
-                    scene_->EnqueueStart(c);
-                    c->OnEnable();
-                }
-            } else {
-                if (c->enableCalled_) {
-                    c->enableCalled_ = false;
-                    c->OnDisable();
-                }
-                // Deactivation stops the routines the object's components own.
-                scene_->routines().StopOwnedBy(c->Id());
-            }
-        }
-    }
+    activeInHierarchy_ = now;
+    RunActivation(now);
     // Children may have been re-parented by a callback: walk a copy.
     std::vector<Transform*> kids = transform_.children();
     for (Transform* ch : kids)
         if (ch->parent() == &transform_) ch->gameObject()->RefreshActive(activeInHierarchy_);
+}
+
+void GameObject::RunActivation(bool now) {
+    // Index loops: a callback may add components to this very object.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->dead_) continue;
+        if (now) {
+            if (!activeInHierarchy_) return;  // an Awake switched this object off again
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+            }
+            // Awake may have deactivated the object again.
+            if (activeInHierarchy_ && c->enabled_ && !c->enableCalled_ && !c->dead_) {
+                c->enableCalled_ = true;
+                scene_->EnqueueStart(c);
+                c->OnEnable();
+            }
+        } else {
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->OnDisable();
+            }
+            // Deactivation stops the routines the object's components own.
+            scene_->routines().StopOwnedBy(c->Id());
+        }
+    }
+}
+
+void GameObject::MarkActive(bool parentActive) {
+    activeInHierarchy_ = live_ && parentActive && activeSelf_;
+    for (Transform* ch : transform_.children()) ch->gameObject()->MarkActive(activeInHierarchy_);
+}
+
+void GameObject::WakeActive() {
+    if (!activeInHierarchy_) return;
+    RunActivation(true);
+    std::vector<Transform*> kids = transform_.children();
+    for (Transform* ch : kids)
+        if (ch->parent() == &transform_) ch->gameObject()->WakeActive();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c, uint8_t callbacks) {

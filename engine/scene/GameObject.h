@@ -104,6 +104,10 @@ private:
     // Recomputes activeInHierarchy for this subtree and runs the enable / disable callbacks.
     void OnHierarchyChanged();
     void RefreshActive(bool parentActive);
+    // For a freshly built subtree: set the active flags first, then run the callbacks.
+    void MarkActive(bool parentActive);
+    void WakeActive();
+    void RunActivation(bool active);
 
     Scene* scene_;
     std::string name_;

@@ -308,8 +308,14 @@ void Scene::CommitBuild() {
         Adopt(std::move(go));
         for (auto& c : raw->components_) RegisterComponent(c.get());
     }
-    // Activation runs top-down in hierarchy order: Awake and OnEnable of each component.
-    for (GameObject* top : tops) top->OnHierarchyChanged();
+    // Every object of the build is active before any Awake runs, as in a loaded scene: a
+    // component looked up during another's Awake is found whether or not it has woken yet.
+    // Then the callbacks run top-down in hierarchy order.
+    for (GameObject* top : tops) {
+        const Transform* p = top->transform_.parent();
+        top->MarkActive(p ? p->gameObject()->activeInHierarchy_ : true);
+    }
+    for (GameObject* top : tops) top->WakeActive();
 }
 
 void Scene::AbortBuild() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
 #include "support/EngineFixture.h"
 
 namespace br::test {
@@ -174,6 +175,44 @@ TEST_F(LifecycleTest, AppNoticesReachActiveComponents) {
     Engine::Get().NotifyPause(false);
     Engine::Get().NotifyQuit();
     EXPECT_EQ(seen, (std::vector<std::string>{"pause", "resume", "quit"}));
+}
+
+}  // namespace
+}  // namespace br::test
+
+namespace br::test {
+
+struct Seeker : Component {
+    static inline bool sawOther = false;
+    void Awake() override;
+};
+struct Sought : Component {
+    static inline bool awake = false;
+    void Awake() override { awake = true; }
+};
+inline void Seeker::Awake() { sawOther = scene()->FindObjectOfType<Sought>() != nullptr; }
+
+}  // namespace br::test
+
+using br::test::Seeker;
+using br::test::Sought;
+BR_REGISTER_COMPONENT(Seeker) {}
+BR_REGISTER_COMPONENT(Sought) {}
+
+namespace br::test {
+namespace {
+
+TEST_F(LifecycleTest, EverythingOfABuildIsFoundFromTheFirstAwake) {
+    std::string err;
+    auto tpl = Template::Parse(R"({"objects": [{"name": "A", "components": [{"type": "Seeker"}]},
+                                               {"name": "B", "components": [{"type": "Sought"}]}]})",
+                               "scene.json", err);
+    ASSERT_TRUE(tpl) << err;
+    Seeker::sawOther = false;
+    Sought::awake = false;
+    ASSERT_TRUE(InstantiateAll(*tpl, scene()));
+    EXPECT_TRUE(Seeker::sawOther) << "a later object of the same file is active before the first Awake";
+    EXPECT_TRUE(Sought::awake);
 }
 
 }  // namespace

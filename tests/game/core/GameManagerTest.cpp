@@ -77,6 +77,7 @@ TEST_F(GameManagerTest, PauseStretchesAPendingDelayedRun) {
 
 TEST_F(GameManagerTest, NextLevelPaysStoresAndReloads) {
     Settings::SetInt("Money", 25);
+    const size_t failListeners = gm->OnGameFail.SubscriberCount();
     Play();
     gm->Success();
     gm->WaitAndRun(0.2f, [] { FAIL() << "a pending delayed run must die with the reload"; });
@@ -93,8 +94,9 @@ TEST_F(GameManagerTest, NextLevelPaysStoresAndReloads) {
     EXPECT_NE(fresh, old.Raw());
     EXPECT_EQ(fresh->levelIndex, 1);
     EXPECT_EQ(fresh->gameStatus, GameManager::GameStatus::MENU);
-    EXPECT_EQ(fresh->OnGameStart.SubscriberCount(), 0u + fresh->OnGameStart.SubscriberCount());
-    EXPECT_EQ(fresh->OnGameFail.SubscriberCount(), 1u) << "only the fresh lives manager listens";
+    gm = fresh;
+    EXPECT_EQ(fresh->OnGameFail.SubscriberCount(), failListeners)
+        << "the fresh scene's components subscribe anew; nothing of the old scene is left";
 }
 
 TEST_F(GameManagerTest, RestartKeepsMoneyAndIndex) {
