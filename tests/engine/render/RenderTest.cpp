@@ -129,6 +129,40 @@ TEST_F(HeadlessRender, TheSunsShadowFallsDownSunOfACaster) {
     EXPECT_NEAR(brightness(shade), lit, 6);
 }
 
+// The shadow pass draws welded positions with each submesh's base vertex folded in: a submesh
+// whose vertices sit behind another's must still cast its own shadow, not the other's.
+TEST_F(HeadlessRender, SubmeshesWithABaseVertexCastTheirOwnShadows) {
+    auto stage = samples::BuildStage(scene(), 40.0f, {0, 16, -16}, {0, 0, 0});
+    auto mesh = std::make_shared<Mesh>("Stack");
+    const auto& cube = *Mesh::Cube();
+    for (float y : {0.5f, 1.5f})
+        for (Mesh::Vertex v : cube.vertices) {
+            v.position.y += y;
+            mesh->vertices.push_back(v);
+        }
+    mesh->indices = cube.indices;
+    const uint32_t n = static_cast<uint32_t>(cube.indices.size());
+    mesh->submeshes = {{0, n, 0}, {0, n, static_cast<int32_t>(cube.vertices.size())}};  // same indices, upper cube
+    GameObject* stack = scene().CreateGameObject("Stack");
+    stack->transform()->SetLocalScale({1, 3, 1});  // cubes from 0 to 3 and from 3 to 6
+    stack->AddComponent<MeshFilter>()->mesh = mesh;
+    stack->AddComponent<MeshRenderer>();
+    const glm::vec3 toSun = -stage.light->transform()->forward();
+    const glm::vec2 away = -glm::normalize(glm::vec2(toSun.x, toSun.z));
+    // On the ground 4 units down-sun only the upper cube's shadow falls (the lower one's ends
+    // about 3 units out); the mirror point is in the sun.
+    const float reach = 4.0f;
+    const glm::vec3 shade(away.x * reach, 0, away.y * reach), sunny(-away.x * reach, 0, -away.y * reach);
+    step();
+    const Pixels px = Read();
+    auto brightness = [&](glm::vec3 p) {
+        const glm::ivec3 c = px.At(stage.camera->WorldToScreenPoint(p));
+        return c.x + c.y + c.z;
+    };
+    EXPECT_LT(brightness(shade), brightness(sunny) * 3 / 4)
+        << "shade " << brightness(shade) << " sunny " << brightness(sunny);
+}
+
 TEST_F(HeadlessRender, OneDrawPerRendererGivesTheSamePicture) {
     samples::CubeFieldOptions opt;
     opt.columns = 20;
