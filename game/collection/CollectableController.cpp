@@ -268,10 +268,11 @@ br::Routine CollectableController::SizeUpRoutine() {
 }
 
 br::Routine CollectableController::ReportCubes() {
-    while (true) {
+    // Once more after the end of play (the final count), then quiet.
+    do {
         co_await br::Seconds{1.0f};
         br::GameEvents::Emit({{"ballCubes", insideCubeCount}});
-    }
+    } while (enabled());
 }
 
 void CollectableController::Update() {

@@ -1,0 +1,165 @@
+// The ball's per-frame hull work in a level of 50 000 cubes, with 0, 5 000 and 25 000 cubes on
+// the hull (320 directions, ten shells each): the attachment step with nothing in reach and
+// with eight cubes to take, the far-side visibility update (steady, and while the ball spins),
+// and one rebuild-and-cap step of the render sweep.
+//
+//   build-rel/bench/bench_hull
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Scene.h"
+#include "game/collection/BallCollectColorController.h"
+#include "game/collection/Collectable.h"
+#include "game/collection/CollectableController.h"
+#include "game/collection/SphereObjectGenerator.h"
+
+namespace {
+
+using namespace br;
+
+constexpr int kLevelCubes = 50000;
+constexpr int kDirections = 320;
+
+struct World {
+    CollectableController* controller = nullptr;
+    GameObject* ball = nullptr;
+    GameObject* hull = nullptr;
+};
+
+// A level sheet of resting cubes around (not under) the ball, and a ball carrying `carried`.
+World Build(int carried) {
+    Engine::Reset();
+    Random::Seed(3);
+    Scene& scene = Engine::Get().NewEmptyScene("Bench");
+    GameObject* cam = scene.CreateGameObject("Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>();
+    cam->transform()->SetPosition({0, 6, -8});
+    cam->transform()->LookAt({0, 0, 0});
+
+    const int layer = Layers::Add("Collectable");
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(kLevelCubes))));
+    int placed = 0;
+    for (int z = 0; z < side && placed < kLevelCubes; ++z)
+        for (int x = 0; x < side && placed < kLevelCubes; ++x) {
+            const glm::vec3 p{(x - side / 2) * 0.4f, 0.075f, (z - side / 2) * 0.4f};
+            if (glm::length(p) < 3.0f) continue;
+            GameObject* c = scene.CreateGameObject("Cube");
+            c->transform()->SetPosition(p);
+            c->transform()->SetLocalScale(glm::vec3(0.15f));
+            c->AddComponent<BoxCollider>();
+            c->SetLayer(layer);
+            c->AddComponent<Collectable>();
+            ++placed;
+        }
+
+    World w;
+    w.ball = scene.CreateGameObject("Ball");
+    w.ball->transform()->SetPosition({0, 0.4f, 0});
+    w.hull = scene.CreateGameObject("Hull", w.ball->transform());
+    w.controller = w.ball->AddComponent<CollectableController>();
+    w.ball->AddComponent<BallCollectColorController>();
+    auto* gen = w.ball->AddComponent<SphereObjectGenerator>();
+    gen->vectors = SphereObjectGenerator::FibonacciDirections(kDirections);
+    gen->rotateParent = w.hull;
+    Engine::Get().RunFrame(1.0f / 60.0f);
+
+    // Carried cubes spread over the directions and the inner shells, as a long game leaves them.
+    auto& groups = w.controller->segmentAndDirections;
+    for (int i = 0; i < carried; ++i) {
+        auto& g = groups[static_cast<size_t>(i) % groups.size()];
+        Transform* seg = g.segmentAndCubes[static_cast<size_t>(i / static_cast<int>(groups.size())) % 6].segment();
+        GameObject* c = scene.CreateGameObject("HullCube", seg);
+        c->transform()->SetLocalPosition({Random::Range(-0.2f, 0.2f), Random::Range(-0.2f, 0.2f), 0});
+        c->transform()->SetLocalScale(glm::vec3(0.18f));
+        c->AddComponent<Collectable>()->isTake = true;
+    }
+    w.controller->insideCubeCount = carried;
+    w.controller->calculatePhysicsLock = false;
+    w.controller->magnetRadiusOffset = w.controller->diameter * 0.25f;
+    Engine::Get().RunFrame(1.0f / 60.0f);
+    return w;
+}
+
+void BM_CalculatePhysicsNothingInReach(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    for (auto _ : state) w.controller->CalculatePhysics();
+    Engine::Reset();
+}
+BENCHMARK(BM_CalculatePhysicsNothingInReach)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// Eight loose cubes put in reach (untimed), then one attachment step takes them all.
+void BM_CalculatePhysicsTakeEight(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    Scene& scene = *Engine::Get().ActiveScene();
+    const int layer = Layers::NameToLayer("Collectable");
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 8; ++i) {
+            GameObject* c = scene.CreateGameObject("Loose");
+            const float a = static_cast<float>(i) * 0.785f;
+            c->transform()->SetPosition(glm::vec3(0.5f * std::cos(a), 0.4f, 0.5f * std::sin(a)));
+            c->transform()->SetLocalScale(glm::vec3(0.15f));
+            c->AddComponent<BoxCollider>();
+            c->SetLayer(layer);
+            c->AddComponent<Collectable>();
+        }
+        state.ResumeTiming();
+        w.controller->CalculatePhysics();
+    }
+    Engine::Reset();
+}
+BENCHMARK(BM_CalculatePhysicsTakeEight)->Arg(0)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+void BM_SegmentDirectionSteady(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    for (auto _ : state) w.controller->SegmentDirectionCalulcate();
+    Engine::Reset();
+}
+BENCHMARK(BM_SegmentDirectionSteady)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// The ball rolls: a few degrees a frame, so groups cross the visibility angle every frame.
+void BM_SegmentDirectionSpinning(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        w.hull->transform()->Rotate({4.0f, 0, 0});
+        w.controller->SegmentDirectionCalulcate();
+    }
+    Engine::Reset();
+}
+BENCHMARK(BM_SegmentDirectionSpinning)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// One group per frame is rebuilt from its active cubes and capped.
+void BM_RenderSweepRebuildStep(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    w.controller->maxCubeCountSegment = 1000000;  // steady state: nothing left to cut
+    size_t i = 0;
+    auto& groups = w.controller->segmentAndDirections;
+    for (auto _ : state) {
+        w.controller->RebuildAndCap(groups[i]);
+        i = (i + 1) % groups.size();
+    }
+    Engine::Reset();
+}
+BENCHMARK(BM_RenderSweepRebuildStep)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the engine with the sweep running (logic, physics, tweens; no renderer).
+void BM_FrameWithSweep(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    w.controller->StartRoutine(w.controller->UpdateRenderScale());
+    for (auto _ : state) Engine::Get().RunFrame(1.0f / 60.0f);
+    Engine::Reset();
+}
+BENCHMARK(BM_FrameWithSweep)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
