@@ -26,11 +26,22 @@ constexpr float kSleepSpeed = 0.1f;
 constexpr float kSleepSpin = 0.3f;
 constexpr float kSettled = 1e-4f;  // a velocity change per sweep too small to see
 
+// The face a point inside a box leaves by: the one that looks at `hint` (the other body's
+// centre, in the box's frame), so a cube sitting on a cube is never shoved sideways. One per
+// pair of bodies, shared by all the corners.
+struct ExitFace {
+    int axis;
+    float sign;
+};
+inline ExitFace FaceToward(const glm::vec3& hint, const glm::vec3& h) {
+    const glm::vec3 r = glm::abs(hint) / h;
+    const int axis = r.x > r.y ? (r.x > r.z ? 0 : 2) : (r.y > r.z ? 1 : 2);
+    return {axis, hint[axis] >= 0 ? 1.0f : -1.0f};
+}
+
 // A point against a box (in the box's frame): the face it is nearest to, if it is inside or just
 // outside one face. Points on an edge count as over the face: stacked cubes meet edge to edge.
-// A point inside is pushed out through the face that looks at `hint` (the other body's centre,
-// in the box's frame), so a cube sitting on a cube is never shoved sideways.
-inline bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const glm::vec3& hint) {
+inline bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const ExitFace& exit) {
     const glm::vec3 a = glm::abs(q) - h;
     int outside = 0, axis = 0;
     const float edge = 2e-3f;
@@ -40,11 +51,10 @@ inline bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& 
             axis = i;
         }
     if (outside == 0) {
-        const glm::vec3 r = glm::abs(hint) / h;
-        axis = r.x > r.y ? (r.x > r.z ? 0 : 2) : (r.y > r.z ? 1 : 2);
+        axis = exit.axis;
         s = glm::abs(q[axis]) - h[axis];
         nl = glm::vec3(0.0f);
-        nl[axis] = hint[axis] >= 0 ? 1.0f : -1.0f;
+        nl[axis] = exit.sign;
         if (q[axis] * nl[axis] < 0) s = -(glm::abs(q[axis]) + h[axis]);  // beyond the middle: deep
         return true;
     }
@@ -133,11 +143,11 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
         switch (shape->getShapeType()) {
             case BOX_SHAPE_PROXYTYPE: {
                 const glm::vec3 h = ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
-                const glm::vec3 hint = ToGlm(T.invXform(ToBt(d.pos)));
+                const ExitFace exit = FaceToward(ToGlm(T.invXform(ToBt(d.pos))), h);
                 for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
                     float s;
                     glm::vec3 nl;
-                    if (BoxPoint(ToGlm(T.invXform(ToBt(corners[k]))), h, spec, s, nl, hint))
+                    if (BoxPoint(ToGlm(T.invXform(ToBt(corners[k]))), h, spec, s, nl, exit))
                         out[n++] = {corners[k], ToGlm(T.getBasis() * ToBt(nl)), s};
                 }
                 break;
@@ -297,22 +307,24 @@ void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, 
     const glm::vec3 back = dinv * (center - d.pos);
     const glm::mat3 rel = inv * d.R;  // d's axes in the other box's frame; its transpose goes back
     {
+        const ExitFace exit = FaceToward(hint, h);
         const glm::vec3 ax = rel[0] * d.half.x, ay = rel[1] * d.half.y, az = rel[2] * d.half.z;
         for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
             const glm::vec3 q = hint + ((k & 1) ? ax : -ax) + ((k & 2) ? ay : -ay) + ((k & 4) ? az : -az);
             float s;
             glm::vec3 nl;
-            if (BoxPoint(q, h, spec, s, nl, hint)) out[n++] = {corners[k], rot * nl, s};
+            if (BoxPoint(q, h, spec, s, nl, exit)) out[n++] = {corners[k], rot * nl, s};
         }
     }
     // And the other box's corners against this one: the support of a cube lying across an edge.
     const glm::mat3 relBack = glm::transpose(rel);
+    const ExitFace exitBack = FaceToward(back, d.half);
     const glm::vec3 bx = relBack[0] * h.x, by = relBack[1] * h.y, bz = relBack[2] * h.z;
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
         const glm::vec3 q = back + ((k & 1) ? bx : -bx) + ((k & 2) ? by : -by) + ((k & 4) ? bz : -bz);
         float s;
         glm::vec3 nl;
-        if (!BoxPoint(q, d.half, spec, s, nl, back)) continue;
+        if (!BoxPoint(q, d.half, spec, s, nl, exitBack)) continue;
         // Boxes face to face meet corner on corner, and both corners are kept: the pair of
         // them holds a cube in a heap still sooner than one does.
         out[n++] = {otherCorners ? otherCorners[k] : d.pos + d.R * q, -(d.R * nl), s};
