@@ -4,6 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/Reflection.h"
+#include "game/collection/CollectableController.h"
 
 BR_REGISTER_COMPONENT(CameraManager) {
     t.Field("mixingCamera", &CameraManager::mixingCamera);
@@ -12,8 +13,8 @@ BR_REGISTER_COMPONENT(CameraManager) {
 
 void CameraManager::Start() {
     currentDiameter = targetDiameter = kSmallDiameter;
-    // The growth controller's OnChangeDiameter is wired to DimaterChange where that controller
-    // is set up; until a change arrives the weights stay as the scene set them.
+    if (CollectableController* growth = CollectableController::Instance())
+        growth->OnChangeDiameter.Subscribe(this, [this](float d) { DimaterChange(d); });
 }
 
 void CameraManager::DimaterChange(float diameter) { targetDiameter = diameter; }
