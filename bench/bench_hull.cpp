@@ -137,6 +137,17 @@ void BM_SegmentDirectionSpinning(benchmark::State& state) {
 }
 BENCHMARK(BM_SegmentDirectionSpinning)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
 
+// The spin alone (marking the hull's nodes stale), to read the line above against.
+void BM_HullSpinOnly(benchmark::State& state) {
+    World w = Build(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        w.hull->transform()->Rotate({4.0f, 0, 0});
+        benchmark::DoNotOptimize(w.controller->segmentAndDirections.front().segmentAndCubes.front().segment()->forward());
+    }
+    Engine::Reset();
+}
+BENCHMARK(BM_HullSpinOnly)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
 // One group per frame is rebuilt from its active cubes and capped.
 void BM_RenderSweepRebuildStep(benchmark::State& state) {
     World w = Build(static_cast<int>(state.range(0)));
