@@ -85,7 +85,8 @@ TEST_F(ContentRenderTest, ObjectsShowTheirColours) {
 }
 
 TEST_F(ContentRenderTest, LevelsFromTheGameCamera) {
-    for (const char* level : {"Level_0", "Level_10", "Level_23"}) {
+    // Levels 1, 10 and 25 as the player counts them.
+    for (const char* level : {"Level_0", "Level_9", "Level_24"}) {
         SCOPED_TRACE(level);
         Engine::Get().NewEmptyScene(level);
         const int index = std::stoi(std::string(level).substr(6));
