@@ -1,0 +1,109 @@
+// Whole frames of the game, headless, with the autoplay bot on the largest level: the frame time of
+// logic and physics alone, then with the software renderer, grouped by how many cubes the ball
+// carries (0, about 5 000, about 25 000). Prints median and 99th percentile per group.
+//
+//   build/bench/bench_frame [frames] [level]      (defaults: 7200 frames, level 25)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
+#include "engine/runtime/Engine.h"
+#include "engine/storage/Settings.h"
+#include "game/ball/AutoPlay.h"
+#include "game/collection/CollectableController.h"
+#include "game/core/Singleton.h"
+
+namespace {
+
+struct Group {
+    std::vector<double> ms;
+};
+
+int Bucket(int cubes) {
+    if (cubes < 2500) return 0;
+    if (cubes < 15000) return 5000;
+    return 25000;
+}
+
+void Report(const char* what, std::map<int, Group>& groups) {
+    for (auto& [bucket, g] : groups) {
+        if (g.ms.empty()) continue;
+        std::sort(g.ms.begin(), g.ms.end());
+        const double median = g.ms[g.ms.size() / 2];
+        const double p99 = g.ms[std::min(g.ms.size() - 1, g.ms.size() * 99 / 100)];
+        std::printf("%-22s ball ~%5d cubes: %6zu frames, median %7.3f ms, p99 %7.3f ms\n", what, bucket, g.ms.size(),
+                    median, p99);
+    }
+}
+
+void Play(bool render, int frames, int level) {
+    using namespace br;
+    Engine::Reset();
+    SingletonRegistry::ResetAll();
+    Random::Seed(7);
+    const auto dir = std::filesystem::temp_directory_path() / "br-bench-frame";
+    std::filesystem::remove_all(dir);
+    Paths::SetDataDir(dir);
+    Settings::OpenDefault();
+    Settings::SetInt("LevelIndex", level - 1);
+    Engine& engine = Engine::Get();
+    engine.SetBuildOrder({"Boot", "Game"});
+    engine.GetModule<AutoPlay>();
+    App app;
+    if (render) {
+        AppConfig config;
+        config.headless = true;
+        app.Open(config);
+    }
+    engine.LoadScene("Game");
+    std::map<int, Group> groups;
+    int maxCubes = 0;
+    for (int i = 0; i < frames; ++i) {
+        Input::BeginFrame();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.RunFrame(1.0f / 60.0f);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        CollectableController* cc = CollectableController::Instance();
+        const int cubes = cc ? cc->InsideCubeCount() : 0;
+        maxCubes = std::max(maxCubes, cubes);
+        if (i > 120) groups[Bucket(cubes)].ms.push_back(ms);  // past loading
+    }
+    Report(render ? "logic+physics+render" : "logic+physics", groups);
+    std::printf("%-22s most cubes on the ball: %d\n", render ? "logic+physics+render" : "logic+physics", maxCubes);
+    if (render) app.Close();
+    Engine::Reset();
+    Settings::Close();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    br::Log::SetQuiet(true);
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 7200;
+    const int level = argc > 2 ? std::atoi(argv[2]) : 25;
+    // Each run in a process of its own: the game keeps a little static state (the bot's start).
+    for (bool render : {false, true}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Play(render, render ? frames / 4 : frames, level);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    return 0;
+}
