@@ -1,5 +1,6 @@
 #include "game/ball/AutoPlay.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "game/collection/CollectableParent.h"
 #include "game/core/GameManager.h"
 #include "game/levels/Level.h"
+#include "game/levels/LevelManager.h"
 
 namespace {
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
@@ -35,34 +37,103 @@ void AutoPlay::Refresh() {
     refreshIn_ = 30;
     br::Scene* scene = br::SceneManager::ActiveScene();
     objects_.clear();
+    useful_.clear();
     if (!scene) return;
-    for (CollectableParent* p : scene->FindObjectsOfType<CollectableParent>()) objects_.emplace_back(p);
+    // Colours that still count: those of unmet targets, every colour while an any-colour one is.
+    std::array<bool, 8> counts{};
+    LevelManager* lm = LevelManager::Instance();
+    if (lm && lm->currentLevel)
+        for (const TargetItem& t : lm->currentLevel->targetItems)
+            if (t.count > 0) {
+                if (t.colorType == ColorType::MULTI) counts.fill(true);
+                counts[static_cast<size_t>(t.colorType)] = true;
+            }
+    for (CollectableParent* p : scene->FindObjectsOfType<CollectableParent>()) {
+        objects_.emplace_back(p);
+        int useful = 0;
+        for (const auto& c : p->collectables)
+            if (const Collectable* cube = c.Get()) useful += counts[static_cast<size_t>(cube->colorType) & 7u] ? 1 : 0;
+        useful_.push_back(useful);
+    }
     if (holes_.empty())
         for (br::Collider* c : scene->FindObjectsOfType<br::Collider>())
             if (c->gameObject()->CompareTag("BlackHole")) holes_.push_back(c->transform()->position());
+    if (!hasGround_) {
+        // The ground slabs' tops: the play area the ball must stay on.
+        glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (br::BoxCollider* box : scene->FindObjectsOfType<br::BoxCollider>()) {
+            const br::Transform* t = box->transform();
+            if (box->gameObject()->name() != "Top" || !t->parent() ||
+                t->parent()->gameObject()->name().rfind("Ground", 0) != 0)
+                continue;
+            const glm::mat4& m = t->localToWorldMatrix();
+            for (int i = 0; i < 4; ++i) {
+                const glm::vec3 corner = box->center + 0.5f * box->size * glm::vec3(i & 1 ? 1 : -1, 0, i & 2 ? 1 : -1);
+                const glm::vec2 w = Flat(glm::vec3(m * glm::vec4(corner, 1.0f)));
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+            }
+            hasGround_ = true;
+        }
+        ground_ = glm::vec4(lo, hi);
+    }
+}
+
+bool AutoPlay::Banned(const CollectableParent* p) const {
+    for (const Ban& b : banned_)
+        if (b.object.Get() == p && b.until > frame_) return true;
+    return false;
 }
 
 glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, float ballDiameter) {
     Refresh();
+    ++frame_;
     const glm::vec2 me = Flat(ball);
     const CollectableParent* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     std::vector<const CollectableParent*> tooBig;
-    for (const auto& ref : objects_) {
-        const CollectableParent* p = ref.Get();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const CollectableParent* p = objects_[i].Get();
         if (!p || p->isDestroyed || p->collectables.empty()) continue;
         const bool takeable = static_cast<float>(p->level) <= ballLevel;
         if (!takeable) tooBig.push_back(p);
-        // Takeable ones by distance; otherwise the smallest level, then the nearest.
+        if (Banned(p)) continue;
+        // Takeable ones by distance, those that help a target first; otherwise the smallest
+        // level, then the nearest.
         const float d = glm::distance(Flat(Where(*p)), me);
-        const float score = takeable ? d : 1e4f * static_cast<float>(p->level) + d;
+        const bool helps = i < useful_.size() && useful_[i] > 0;
+        const float score = takeable ? (helps ? d : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
         if (score < bestScore) {
             bestScore = score;
             best = p;
         }
     }
+    // No progress on the target for a while (stuck on a wall, circling it, pushing it along):
+    // drop it for some time and take another.
+    if (best != target_) {
+        target_ = best;
+        targetCubes_ = best ? best->collectables.size() : 0;
+        targetBest_ = std::numeric_limits<float>::max();
+        targetIdle_ = 0;
+    } else if (best) {
+        const float d = glm::distance(Flat(Where(*best)), me);
+        if (best->collectables.size() < targetCubes_ || d < targetBest_ - 0.25f) {
+            targetCubes_ = best->collectables.size();
+            targetBest_ = std::min(targetBest_, d);
+            targetIdle_ = 0;
+        } else if (++targetIdle_ > patienceFrames) {
+            banned_.push_back({br::Ref<CollectableParent>(const_cast<CollectableParent*>(best)), frame_ + banFrames});
+            target_ = nullptr;
+        }
+    }
     glm::vec2 dir(0.0f);
-    const glm::vec2 target = best ? Flat(Where(*best)) : me;
+    const float margin = ballDiameter * 0.5f + 0.8f;
+    glm::vec2 target = best ? Flat(Where(*best)) : me;
+    if (hasGround_) {
+        // Aim at the object's inner side when it stands by the edge.
+        const glm::vec2 lo = glm::vec2(ground_.x, ground_.y) + margin, hi = glm::vec2(ground_.z, ground_.w) - margin;
+        if (lo.x < hi.x && lo.y < hi.y) target = glm::clamp(target, lo, hi);
+    }
     if (best) dir = Unit(target - me);
     // Go round what cannot be taken (unless it is the target), and keep off black holes.
     const float reach = ballDiameter * 0.5f + 1.2f;
@@ -78,6 +149,14 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         const float d = glm::length(off);
         if (d < 3.0f && d > 1e-4f) away += off / d * (3.0f - d) * 2.0f;
     }
+    if (hasGround_) {
+        // Off the edges: the nearer, the harder.
+        const float edge[4] = {me.x - ground_.x, me.y - ground_.y, ground_.z - me.x, ground_.w - me.y};
+        const glm::vec2 inward[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        for (int i = 0; i < 4; ++i)
+            if (edge[i] < margin) away += inward[i] * (margin - std::max(edge[i], 0.0f)) / margin * 2.0f;
+    }
+    if (best == nullptr && away == glm::vec2(0.0f)) return glm::vec2(0.0f);
     return Unit(dir + away * 1.5f);
 }
 
@@ -133,6 +212,10 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     down_ = false;
     started_ = false;
     objects_.clear();
+    useful_.clear();
     holes_.clear();
+    hasGround_ = false;
+    target_ = nullptr;
+    banned_.clear();
     refreshIn_ = 0;
 }

@@ -2,9 +2,11 @@
 // The autoplay bot: plays a level through the same input a finger gives. Once the level has
 // loaded it presses the start control; in play it holds a finger down in the joystick's band and
 // drags it toward where the ball should go: the nearest object the ball may take (its level at
-// most the ball's), or else the smallest one, steering around objects too big to take and away
-// from black holes. Randomness (a small wander when nothing is left) comes from br::Random, so
-// a run is the same for the same --seed at a fixed frame time.
+// most the ball's), those whose cubes still count toward an unmet target first, or else the
+// smallest one. It steers around objects too big to take, away from black holes and off the
+// ground's edges (a big ball can ride over the low border walls), and gives up on a target it
+// makes no progress on for a while. Randomness (a small wander when nothing is left) comes from
+// br::Random, so a run is the same for the same --seed at a fixed frame time.
 //
 //   Engine::Get().GetModule<AutoPlay>();   // from the runner for --autoplay
 #include <glm/glm.hpp>
@@ -20,6 +22,9 @@ public:
     // full strength).
     glm::vec2 anchor{0.5f, 0.25f};
     float dragReach = 1.5f;
+    // Frames without progress on a target before the bot drops it, and how long it stays dropped.
+    int patienceFrames = 150;
+    int banFrames = 600;
 
     void OnPhase(br::FramePhase phase) override;
     void OnSceneUnload(br::Scene&) override;
@@ -44,5 +49,21 @@ private:
     void Refresh();
     int refreshIn_ = 0;
     std::vector<br::Ref<class CollectableParent>> objects_;
+    std::vector<int> useful_;  // per object: its cubes that count toward an unmet target
     std::vector<glm::vec3> holes_;
+    // The ground's extent (x min, z min, x max, z max); empty when no ground was found.
+    bool hasGround_ = false;
+    glm::vec4 ground_{0.0f};
+    // Progress on the current target: its cube count and the nearest the ball came.
+    const class CollectableParent* target_ = nullptr;
+    size_t targetCubes_ = 0;
+    float targetBest_ = 0.0f;
+    int targetIdle_ = 0;
+    int frame_ = 0;
+    struct Ban {
+        br::Ref<class CollectableParent> object;
+        int until = 0;
+    };
+    std::vector<Ban> banned_;
+    bool Banned(const class CollectableParent* p) const;
 };
