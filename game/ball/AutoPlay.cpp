@@ -32,12 +32,13 @@ glm::vec3 Where(const CollectableParent& p) {
 }
 }  // namespace
 
-void AutoPlay::Refresh() {
+void AutoPlay::Refresh(const glm::vec2& me) {
     if (refreshIn_-- > 0) return;
-    refreshIn_ = 30;
+    refreshIn_ = 15;
     br::Scene* scene = br::SceneManager::ActiveScene();
     objects_.clear();
     useful_.clear();
+    aim_.clear();
     if (!scene) return;
     // Colours that still count: those of unmet targets, every colour while an any-colour one is.
     std::array<bool, 8> counts{};
@@ -51,9 +52,30 @@ void AutoPlay::Refresh() {
     for (CollectableParent* p : scene->FindObjectsOfType<CollectableParent>()) {
         objects_.emplace_back(p);
         int useful = 0;
-        for (const auto& c : p->collectables)
-            if (const Collectable* cube = c.Get()) useful += counts[static_cast<size_t>(cube->colorType) & 7u] ? 1 : 0;
+        // A broken object's cubes lie loose: aim at the nearest one still on the ground, one
+        // that counts when there is any.
+        glm::vec2 aim = Flat(Where(*p));
+        float nearest = std::numeric_limits<float>::max();
+        bool nearestCounts = false;
+        for (const auto& c : p->collectables) {
+            const Collectable* cube = c.Get();
+            if (!cube) continue;
+            const bool helps = counts[static_cast<size_t>(cube->colorType) & 7u];
+            useful += helps ? 1 : 0;
+            if (!p->isDestroyed || (nearestCounts && !helps)) continue;
+            const glm::vec3 at = cube->transform()->position();
+            if (at.y < -0.5f || (hasGround_ && (at.x < ground_.x || at.x > ground_.z || at.z < ground_.y || at.z > ground_.w)))
+                continue;
+            const float d = glm::distance(Flat(at), me);
+            if (d < nearest || (helps && !nearestCounts)) {
+                nearest = d;
+                nearestCounts = helps;
+                aim = Flat(at);
+            }
+        }
+        if (p->isDestroyed && nearest == std::numeric_limits<float>::max()) useful = -1;  // nothing left to reach
         useful_.push_back(useful);
+        aim_.push_back(aim);
     }
     if (holes_.empty())
         for (br::Collider* c : scene->FindObjectsOfType<br::Collider>())
@@ -85,27 +107,34 @@ bool AutoPlay::Banned(const CollectableParent* p) const {
     return false;
 }
 
+glm::vec2 AutoPlay::Aim(size_t i) const {
+    const CollectableParent* p = objects_[i].Get();
+    return p->isDestroyed ? aim_[i] : Flat(Where(*p));
+}
+
 glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, float ballDiameter) {
-    Refresh();
-    ++frame_;
     const glm::vec2 me = Flat(ball);
+    Refresh(me);
+    ++frame_;
     const CollectableParent* best = nullptr;
+    size_t bestIndex = 0;
     float bestScore = std::numeric_limits<float>::max();
     std::vector<const CollectableParent*> tooBig;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const CollectableParent* p = objects_[i].Get();
-        if (!p || p->isDestroyed || p->collectables.empty()) continue;
+        if (!p || p->collectables.empty() || useful_[i] < 0) continue;
         const bool takeable = static_cast<float>(p->level) <= ballLevel;
         if (!takeable) tooBig.push_back(p);
         if (Banned(p)) continue;
         // Takeable ones by distance, those that help a target first; otherwise the smallest
         // level, then the nearest.
-        const float d = glm::distance(Flat(Where(*p)), me);
-        const bool helps = i < useful_.size() && useful_[i] > 0;
+        const float d = glm::distance(Aim(i), me);
+        const bool helps = useful_[i] > 0;
         const float score = takeable ? (helps ? d : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
         if (score < bestScore) {
             bestScore = score;
             best = p;
+            bestIndex = i;
         }
     }
     // No progress on the target for a while (stuck on a wall, circling it, pushing it along):
@@ -116,7 +145,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         targetBest_ = std::numeric_limits<float>::max();
         targetIdle_ = 0;
     } else if (best) {
-        const float d = glm::distance(Flat(Where(*best)), me);
+        const float d = glm::distance(Aim(bestIndex), me);
         if (best->collectables.size() < targetCubes_ || d < targetBest_ - 0.25f) {
             targetCubes_ = best->collectables.size();
             targetBest_ = std::min(targetBest_, d);
@@ -128,7 +157,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     }
     glm::vec2 dir(0.0f);
     const float margin = ballDiameter * 0.5f + 0.8f;
-    glm::vec2 target = best ? Flat(Where(*best)) : me;
+    glm::vec2 target = best ? Aim(bestIndex) : me;
     if (hasGround_) {
         // Aim at the object's inner side when it stands by the edge.
         const glm::vec2 lo = glm::vec2(ground_.x, ground_.y) + margin, hi = glm::vec2(ground_.z, ground_.w) - margin;
@@ -213,6 +242,7 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     started_ = false;
     objects_.clear();
     useful_.clear();
+    aim_.clear();
     holes_.clear();
     hasGround_ = false;
     target_ = nullptr;

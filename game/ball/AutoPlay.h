@@ -46,10 +46,14 @@ private:
     int framesSteered_ = 0;
     // The level's objects and black holes, looked up again every half second (there are many
     // cubes in the scene, few objects).
-    void Refresh();
+    void Refresh(const glm::vec2& ball);
+    glm::vec2 Aim(size_t object) const;  // where to drive for it
     int refreshIn_ = 0;
     std::vector<br::Ref<class CollectableParent>> objects_;
-    std::vector<int> useful_;  // per object: its cubes that count toward an unmet target
+    // Per object: its cubes that count toward an unmet target (-1: none left within reach), and
+    // for a broken one the loose cube to aim at.
+    std::vector<int> useful_;
+    std::vector<glm::vec2> aim_;
     std::vector<glm::vec3> holes_;
     // The ground's extent (x min, z min, x max, z max); empty when no ground was found.
     bool hasGround_ = false;
