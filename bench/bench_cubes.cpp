@@ -18,6 +18,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SampleScenes.h"
 #include "engine/runtime/Engine.h"
+
+#include "bench/support/CubeFieldBench.h"
 #include "game/core/Singleton.h"
 #include "game/rendering/DrawCubeController.h"
 
@@ -39,41 +41,8 @@ void Setup() {
     Renderer::Get().SetOffscreenTarget(540, 960);
 }
 
-// bench_render's square field of n cubes with the camera pulled back to see all of it.
-samples::CubeField Field(Scene& scene, int n, float cubeSize) {
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-    samples::CubeFieldOptions opt;
-    opt.columns = side;
-    opt.rows = (n + side - 1) / side;
-    opt.cubeSize = cubeSize;
-    auto f = samples::BuildCubeField(scene, opt);
-    while (static_cast<int>(f.cubes.size()) > n) {
-        scene.DestroyImmediate(f.cubes.back());
-        f.cubes.pop_back();
-    }
-    const float extent = side * opt.spacing;
-    f.stage.camera->transform()->SetPosition({0, extent * 0.9f, -extent * 1.1f});
-    f.stage.camera->transform()->LookAt({0, 0, 0});
-    f.stage.camera->farClipPlane = extent * 4;
-    f.stage.light->shadowDistance = extent * 1.5f;
-    return f;
-}
-
-void Frames(benchmark::State& state) {
-    Engine& engine = Engine::Get();
-    engine.RunFrame(1.0f / 60.0f);  // uploads and first-use work out of the timing
-    glFinish();
-    for (auto _ : state) {
-        engine.RunFrame(1.0f / 60.0f);
-        glFinish();
-    }
-    const RenderStats& s = Renderer::Get().stats();
-    state.counters["draws"] = s.drawCalls;
-    state.counters["shadowDraws"] = s.shadowDrawCalls;
-    state.counters["triangles"] = static_cast<double>(s.triangles);
-    Engine::Reset();
-    SingletonRegistry::ResetAll();
-}
+using bench::Field;
+using bench::Frames;
 
 // The field's cubes as Collectables in one list, their own renderers off; the batch registered.
 struct Batch {

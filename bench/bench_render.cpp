@@ -17,6 +17,8 @@
 #include "engine/render/SampleScenes.h"
 #include "engine/runtime/Engine.h"
 
+#include "bench/support/CubeFieldBench.h"
+
 namespace br {
 namespace {
 
@@ -26,40 +28,8 @@ bool Ready(benchmark::State& state) {
     return false;
 }
 
-// A square field of n cubes, the camera pulled back to see all of it.
-samples::CubeField Field(Scene& scene, int n) {
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-    samples::CubeFieldOptions opt;
-    opt.columns = side;
-    opt.rows = (n + side - 1) / side;
-    auto f = samples::BuildCubeField(scene, opt);
-    // Trim to exactly n.
-    while (static_cast<int>(f.cubes.size()) > n) {
-        scene.DestroyImmediate(f.cubes.back());
-        f.cubes.pop_back();
-    }
-    const float extent = side * opt.spacing;
-    f.stage.camera->transform()->SetPosition({0, extent * 0.9f, -extent * 1.1f});
-    f.stage.camera->transform()->LookAt({0, 0, 0});
-    f.stage.camera->farClipPlane = extent * 4;
-    f.stage.light->shadowDistance = extent * 1.5f;
-    return f;
-}
-
-void Frames(benchmark::State& state) {
-    Engine& engine = Engine::Get();
-    engine.RunFrame(1.0f / 60.0f);  // uploads and first-use work out of the timing
-    glFinish();
-    for (auto _ : state) {
-        engine.RunFrame(1.0f / 60.0f);
-        glFinish();
-    }
-    const RenderStats& s = Renderer::Get().stats();
-    state.counters["draws"] = s.drawCalls;
-    state.counters["shadowDraws"] = s.shadowDrawCalls;
-    state.counters["triangles"] = static_cast<double>(s.triangles);
-    Engine::Reset();
-}
+using bench::Field;
+using bench::Frames;
 
 void Setup() {
     Engine::Reset();
