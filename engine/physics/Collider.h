@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Reflection.h"
 
 namespace br {
 
@@ -150,3 +151,5 @@ struct Collision {
 };
 
 }  // namespace br
+
+BR_ENUM_NAMES(br::PhysicsMaterialCombine, "Average", "Minimum", "Multiply", "Maximum");

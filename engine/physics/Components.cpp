@@ -3,9 +3,6 @@
 #include "engine/physics/Internals.h"
 #include "engine/scene/Reflection.h"
 
-BR_ENUM_NAMES(br::RigidbodyInterpolation, "None", "Interpolate");
-BR_ENUM_NAMES(br::PhysicsMaterialCombine, "Average", "Minimum", "Multiply", "Maximum");
-
 namespace br {
 
 namespace {

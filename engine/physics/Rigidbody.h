@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Reflection.h"
 
 namespace br {
 
@@ -80,3 +81,5 @@ private:
 };
 
 }  // namespace br
+
+BR_ENUM_NAMES(br::RigidbodyInterpolation, "None", "Interpolate");
