@@ -33,6 +33,8 @@ std::string Usage() {
            "  --events            print game and analytics events as JSON lines\n"
            "  --script FILE       play scripted input: timed actions, keys, taps and clicks\n"
            "  --autoplay          let the bot play: it starts the level and steers the ball by finger\n"
+           "  --until-end         stop two seconds after the level is won or lost\n"
+           "  --no-render         headless: run the game without drawing (long bot runs; no screenshots)\n"
            "  --window WxH        window size in pixels (default 540x960, portrait)\n"
            "  --fullscreen        fill the screen\n"
            "  --screenshot FILE   write a PNG of the screen ...\n"
@@ -94,6 +96,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             o.describeLevels = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--until-end") {
+            o.untilEnd = true;
+        } else if (a == "--no-render") {
+            o.noRender = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--script") {
@@ -121,6 +127,14 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (o.noRender && !o.screenshot.empty()) {
+        error = "--screenshot needs drawing: leave out --no-render";
+        return std::nullopt;
+    }
+    if (o.noRender && !o.headless) {
+        error = "--no-render is for headless runs: add --headless";
+        return std::nullopt;
     }
     return o;
 }

@@ -24,6 +24,8 @@ struct Options {
     int level = 0;             // --level K: play level K (1-based) through the stored index; 0: as stored
     bool describeLevels = false;
     bool autoplay = false;     // the bot plays (headless or windowed), deterministic with --seed
+    bool untilEnd = false;     // stop two seconds after the level is won or lost
+    bool noRender = false;     // headless without a GL context: the game runs undrawn
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.

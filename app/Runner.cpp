@@ -56,15 +56,21 @@ int Run(const Options& o) {
     // The same stored index the game advances, so the level plays exactly as it would in order.
     if (o.level > 0) Settings::SetInt("LevelIndex", o.level - 1);
     Analytics::SetSink(std::make_unique<JsonLinesSink>(Paths::DataDir() / "analytics.jsonl"));
-    if (o.events) {
-        // stdout carries the events alone; log lines go to stderr.
-        Analytics::SetObserver([](const AnalyticsEvent& e) {
+    // --until-end: the frame after which the run stops, once the level has been decided.
+    static int64_t stopAfter;
+    stopAfter = -1;
+    if (o.events || o.untilEnd) {
+        Analytics::SetObserver([&o](const AnalyticsEvent& e) {
+            if (o.untilEnd && stopAfter < 0 && (e.name == "level completed" || e.name == "level failed"))
+                stopAfter = e.frame + static_cast<int64_t>(2.0f / o.fixedDt);
+            if (!o.events) return;
+            // stdout carries the events alone; log lines go to stderr.
             nlohmann::json line = {{"event", e.name}, {"frame", e.frame}};
             if (!e.args.empty()) line["args"] = e.args;
             PrintLine(line);
         });
-        GameEvents::SetObserver([](const nlohmann::json& e) { PrintLine(e); });
     }
+    if (o.events) GameEvents::SetObserver([](const nlohmann::json& e) { PrintLine(e); });
     auto finish = [&](int code) {
         Engine::Reset();
         Settings::Close();
@@ -97,6 +103,7 @@ int Run(const Options& o) {
     config.fixedDt = o.fixedDt;
     config.screenshotPath = o.screenshot;
     config.screenshotFrame = o.atFrame;
+    config.draw = !o.noRender;
     App window;
     if (!window.Open(config)) return finish(2);
 
@@ -109,7 +116,7 @@ int Run(const Options& o) {
 
     // Headless runs stop after a fixed number of frames; a window runs until it is closed.
     const int64_t frames = o.frames >= 0 ? o.frames : (window.windowed() ? -1 : 600);
-    const int64_t ran = window.Run(frames);
+    const int64_t ran = window.Run(frames, [] { return stopAfter >= 0 && Time::frameCount >= stopAfter; });
     window.Close();
     if (o.events) PrintLine({{"frames", ran}});
     return finish(0);

@@ -86,7 +86,9 @@ bool App::Open(const AppConfig& config) {
     }
     if (!window_) {
         config_.headless = true;
-        if (!GraphicsDevice::InitHeadless())
+        if (!config.draw)
+            Log::Info("app: running headless without drawing");
+        else if (!GraphicsDevice::InitHeadless())
             Log::Warning("app: no OpenGL (", GraphicsDevice::LastError(), "): running headless without drawing");
         renderer.SetOffscreenTarget(config.width, config.height);
         Input::SetScreenSize({static_cast<float>(config.width), static_cast<float>(config.height)});
@@ -254,13 +256,14 @@ void App::NotifyQuitOnce() {
     Engine::Get().NotifyQuit();
 }
 
-int64_t App::Run(int64_t maxFrames) {
+int64_t App::Run(int64_t maxFrames, const std::function<bool()>& stop) {
     int64_t frames = 0;
     Engine& engine = Engine::Get();
     while ((maxFrames < 0 || frames < maxFrames) && BeginFrame()) {
         engine.RunFrame(FrameDelta());
         EndFrame();
         ++frames;
+        if (stop && stop()) break;
     }
     if (config_.screenshotFrame < 0) TakeScreenshot();
     NotifyQuitOnce();

@@ -16,6 +16,7 @@
 //   while (app.BeginFrame()) { FeedScript(); engine.RunFrame(app.FrameDelta()); app.EndFrame(); }
 //   app.NotifyQuitOnce();
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SDL_Window;
@@ -34,6 +35,8 @@ struct AppConfig {
     // The frame count after which to take it; -1: after the last frame of Run (headless only:
     // a window's back buffer is gone once swapped).
     int64_t screenshotFrame = -1;
+    // Headless only: false runs without any GL context, the way a machine without GL runs.
+    bool draw = true;
 };
 
 class App {
@@ -65,8 +68,9 @@ public:
     void NotifyQuitOnce();
 
     // ---- or all at once: frames until `maxFrames` (-1: until closed or quit), then the quit
-    // notice and the pending screenshot. Returns the number of frames run.
-    int64_t Run(int64_t maxFrames = -1);
+    // notice and the pending screenshot. `stop`, when given, ends the run after any frame it
+    // answers true for. Returns the number of frames run.
+    int64_t Run(int64_t maxFrames = -1, const std::function<bool()>& stop = {});
 
     // The frame cap of the windowed loop: Application::targetFrameRate, or 60 when unset.
     static int FrameRateCap();
