@@ -458,6 +458,19 @@ void PhysicsInternals::FindDebrisPairs() {
                     }
                 }
     }
+    // A moving cube wakes the sleepers resting on it or beside it: a stack whose bottom is
+    // taken away falls as a whole, one layer a step, instead of hanging in the air.
+    for (const auto& [i, j] : debrisPairs) {
+        Debris& a = debris[i];
+        Debris& b = debris[j];
+        if (a.asleep == b.asleep) continue;
+        Debris& sleeper = a.asleep ? a : b;
+        const Debris& mover = a.asleep ? b : a;
+        if (glm::length(mover.vel) > kSleepSpeed && sleeper.pos.y > mover.pos.y - mover.half.y) {
+            sleeper.asleep = false;
+            sleeper.still = 0;
+        }
+    }
     // Pairs to each awake cube's list of neighbours.
     debrisNbStart.assign(count + 1, 0);
     for (const auto& [i, j] : debrisPairs) {

@@ -226,6 +226,9 @@ struct PhysicsInternals {
     // ---- debris path
     bool DebrisEligible(Rigidbody* rb, Collider*& box) const;
     void RemoveDebris(int32_t slot);
+    // A resting cube of the static world left (or moved, or changed layer): the loose cubes
+    // asleep on it must notice.
+    void WakeAboveCube(int32_t cube, const Collider* c);
 
     // ---- character mover
     uint32_t MoveController(CharacterController& cc, const glm::vec3& displacement);

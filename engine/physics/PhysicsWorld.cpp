@@ -356,11 +356,18 @@ void PhysicsInternals::AddCollider(Collider* c) {
     if (!cc) ++staticVersion;
 }
 
+void PhysicsInternals::WakeAboveCube(int32_t cube, const Collider* c) {
+    if (debris.empty() || wakeAround.size() >= 256) return;
+    const glm::vec3 h = static_cast<const BoxCollider*>(c)->size * 0.5f * AbsScale(c->transform());
+    wakeAround.emplace_back(cubes.entry(cube).center, 3.0f * glm::length(h) + 0.05f);
+}
+
 void PhysicsInternals::RemoveCollider(Collider* c) {
     if (!c->inWorld()) return;
     QueueExitsFor(c);
     c->transform()->RemoveWatch();
     if (c->cube_ >= 0) {
+        WakeAboveCube(c->cube_, c);
         DropProxy(c->cube_);
         cubes.Remove(c->cube_);
         c->cube_ = -1;
@@ -400,6 +407,7 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
             AddCollider(c);
             return;
         }
+        WakeAboveCube(c->cube_, c);
         DropProxy(c->cube_);
         const Transform* t = c->transform();
         const glm::vec3 h = glm::max(static_cast<BoxCollider*>(c)->size * 0.5f * AbsScale(t), glm::vec3(1e-4f));
@@ -747,6 +755,7 @@ void PhysicsInternals::ApplyLayer(GameObject* go) {
     for (auto& comp : go->components()) {
         if (auto* c = dynamic_cast<Collider*>(comp.get())) {
             if (c->cube_ >= 0) {
+                WakeAboveCube(c->cube_, c);
                 cubes.SetLayer(c->cube_, go->layer());
                 DropProxy(c->cube_);
             } else if (c->record_ >= 0) {

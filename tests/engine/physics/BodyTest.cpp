@@ -71,6 +71,40 @@ TEST_F(BodyTest, ABlockOfLooseCubesLandsAsAPile) {
     }
 }
 
+// A column of loose cubes asleep on a cube: when that bottom cube goes (taken by the ball,
+// removed from the world, moved away), the whole column comes down, not just the cube above it.
+TEST_F(BodyTest, ASleepingColumnFallsWhenItsBottomCubeGoes) {
+    Ground();
+    enum Bottom { LooseDestroyed, RestingDestroyed, RestingMoved, Count };
+    constexpr float kStand = 0.075f + 6 * 0.15f;  // the top cube's height while the column stands
+    GameObject* bottom[Count];
+    std::vector<GameObject*> column[Count];
+    for (int how = 0; how < Count; ++how) {
+        const float x = 3.0f * how;
+        bottom[how] = Box("Bottom", {x, 0.075f, 0}, glm::vec3(0.15f));
+        if (how == LooseDestroyed) Body(bottom[how]);
+        for (int i = 1; i <= 6; ++i) {
+            column[how].push_back(Box("Loose", {x, 0.075f + i * 0.15f, 0}, glm::vec3(0.15f)));
+            Body(column[how].back());
+        }
+    }
+    simulate(2.0f);
+    ASSERT_EQ(physics().AwakeDebrisCount(), 0u) << "the columns stand asleep";
+    for (int how = 0; how < Count; ++how) ASSERT_NEAR(column[how].back()->transform()->position().y, kStand, 0.02f);
+    scene().Destroy(bottom[LooseDestroyed]);
+    scene().Destroy(bottom[RestingDestroyed]);
+    bottom[RestingMoved]->transform()->SetPosition({20, 0.075f, 0});
+    simulate(3.0f);
+    for (int how = 0; how < Count; ++how) {
+        SCOPED_TRACE(how);
+        for (size_t i = 0; i < column[how].size(); ++i) {
+            const float y = column[how][i]->transform()->position().y;
+            EXPECT_LT(y, 0.075f + (i + 1) * 0.15f - 0.1f) << "cube " << i << " still hangs at " << y;
+        }
+    }
+    EXPECT_EQ(physics().AwakeDebrisCount(), 0u) << "and they sleep again";
+}
+
 TEST_F(BodyTest, FreezesHoldAgainstPushesAndSpins) {
     Ground();
     for (bool debris : {false, true}) {
