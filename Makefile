@@ -18,10 +18,12 @@ build: deps $(BUILD)/build.ninja
 play: build
 	./$(BUILD)/blockroll $(ARGS)
 
+# The sanitised test build; the long bot runs over every level use the optimised game of $(BUILD).
 $(TEST_BUILD)/build.ninja:
-	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF \
+	  -DBR_FAST_GAME=$(abspath $(BUILD))/blockroll
 
-test: deps $(TEST_BUILD)/build.ninja
+test: build $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 

@@ -116,7 +116,7 @@ int Run(const Options& o) {
 
     // Headless runs stop after a fixed number of frames; a window runs until it is closed.
     const int64_t frames = o.frames >= 0 ? o.frames : (window.windowed() ? -1 : 600);
-    const int64_t ran = window.Run(frames, [] { return stopAfter >= 0 && Time::frameCount >= stopAfter; });
+    const int64_t ran = window.Run(frames, [] { return stopAfter >= 0 && Time::frameCount > stopAfter; });
     window.Close();
     if (o.events) PrintLine({{"frames", ran}});
     return finish(0);

@@ -6,56 +6,10 @@
 #include <ostream>
 #include <nlohmann/json.hpp>
 
-#include "support/Process.h"
+#include "support/BotRun.h"
 
 namespace br::test {
 namespace {
-
-constexpr double kFps = 60.0;  // the headless frame time
-
-struct BotRun {
-    std::vector<nlohmann::json> lines;
-    std::string err;
-    int64_t FrameOf(const std::string& key, const std::string& value) const {
-        for (const auto& l : lines)
-            if (l.contains(key) && l[key] == value) return l.value("frame", int64_t{-1});
-        return -1;
-    }
-};
-
-std::filesystem::path TempDir(const std::string& tag) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("br-bot-" + tag + "-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-BotRun PlayWithBot(int level, int frames, const std::filesystem::path& assets = {}) {
-    const auto data = TempDir("data");
-    std::vector<std::string> args = {"--headless", "--level", std::to_string(level), "--autoplay", "--events",
-                                     "--seed", "7", "--frames", std::to_string(frames), "--data-dir", data.string()};
-    if (!assets.empty()) args.insert(args.end(), {"--assets", assets.string()});
-    auto r = RunProcess(GameBinary(), args);
-    std::filesystem::remove_all(data);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    BotRun run;
-    run.err = r.err;
-    for (const auto& l : r.Lines()) run.lines.push_back(nlohmann::json::parse(l));
-    return run;
-}
-
-// The level file of level K (1-based) as shipped.
-nlohmann::json LevelFile(const std::filesystem::path& assets, int level) {
-    std::ifstream in(assets / "Resources" / "Levels" / ("Level_" + std::to_string(level - 1) + ".json"));
-    return nlohmann::json::parse(in);
-}
-float LevelTime(const nlohmann::json& file) {
-    for (const auto& c : file["components"])
-        if (c.value("type", "") == "Level") return c.value("levelTime", 0.0f);
-    return 0.0f;
-}
 
 // The early levels, each won by the bot within its time. The frame budgets sit a few seconds
 // past the win and its panel, so a weaker bot shows here rather than as a slow test.
@@ -70,14 +24,18 @@ TEST_P(BotWinsLevel, WonWithinItsTime) {
     const auto [level, frames] = GetParam();
     const float limit = LevelTime(LevelFile(BR_ASSET_DIR, level));
     ASSERT_GT(limit, 0.0f);
-    const BotRun run = PlayWithBot(level, frames);
+    const BotRun run = PlayWithBot(level, frames, {.extraArgs = {"--until-end"}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const int64_t started = run.FrameOf("event", "level started");
     const int64_t won = run.FrameOf("event", "level completed");
     ASSERT_GT(started, 0) << run.err;
     ASSERT_GT(won, started) << "level " << level << " not won in " << frames << " frames";
     EXPECT_EQ(run.FrameOf("event", "level failed"), -1);
     EXPECT_GT(run.FrameOf("panel", "success"), won) << "the success panel follows the win";
-    const double used = static_cast<double>(won - started) / kFps;
+    ASSERT_FALSE(run.lines.empty());
+    const int64_t ran = run.lines.back().value("frames", int64_t{-1});
+    EXPECT_EQ(ran, won + static_cast<int64_t>(2 * kHeadlessFps)) << "--until-end stops two seconds after the win";
+    const double used = static_cast<double>(won - started) / kHeadlessFps;
     EXPECT_LT(used, limit);
     const double left = limit - used;
     std::printf("level %d won after %.1f s, %.1f s of %.0f s left\n", level, used, left, limit);
@@ -103,19 +61,17 @@ TEST(BotLevelsTest, ImpossibleTargetFailsOnTime) {
         }
     std::ofstream(assets / "Resources" / "Levels" / "Level_0.json") << file.dump(2);
 
-    const BotRun run = PlayWithBot(1, 600, assets);
+    const BotRun run = PlayWithBot(1, 600, {.assets = assets});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     std::filesystem::remove_all(assets);
     const int64_t started = run.FrameOf("event", "level started");
     const int64_t failed = run.FrameOf("event", "level failed");
     ASSERT_GT(started, 0) << run.err;
     ASSERT_GT(failed, started) << "the level is lost";
-    EXPECT_GE(failed - started, static_cast<int64_t>(kTime * kFps)) << "not before the clock ran out";
+    EXPECT_GE(failed - started, static_cast<int64_t>(kTime * kHeadlessFps)) << "not before the clock ran out";
     EXPECT_EQ(run.FrameOf("event", "level completed"), -1);
     EXPECT_GT(run.FrameOf("panel", "fail"), failed);
-    int cubes = 0;
-    for (const auto& l : run.lines)
-        if (l.contains("ballCubes")) cubes = std::max(cubes, l["ballCubes"].get<int>());
-    EXPECT_GT(cubes, 0) << "the bot played meanwhile";
+    EXPECT_GT(run.MaxBallCubes(), 0) << "the bot played meanwhile";
 }
 
 }  // namespace

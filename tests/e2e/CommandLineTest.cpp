@@ -28,7 +28,8 @@ TEST(CommandLineTest, HeadlessRunPrintsEventsAndFrameCount) {
 
 TEST(CommandLineTest, BadOptionsGiveUsageAndExitCode2) {
     for (auto args : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--fixed-dt", "0"}, {"--seed", "-1x"}}) {
+             {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--fixed-dt", "0"}, {"--seed", "-1x"},
+             {"--no-render"}, {"--headless", "--no-render", "--screenshot", "shot.png"}}) {
         auto r = RunProcess(GameBinary(), args);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_NE(r.err.find("usage: blockroll"), std::string::npos) << r.err;

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <set>
+
+#include "support/BotRun.h"
+
+// Every level the game ships, played by the bot to the end: the fixed levels in their order and
+// every template of the random pool. They run undrawn on the optimised game when the build has
+// one (the largest levels take minutes even so), on this build's game otherwise.
+namespace br::test {
+namespace {
+
+std::string FastGame() {
+#ifdef BR_FAST_GAME
+    if (std::filesystem::exists(BR_FAST_GAME)) return BR_FAST_GAME;
+#endif
+    return {};
+}
+
+// The level manager's lists in the game scene.
+struct Lists {
+    std::vector<std::string> levels, randomLevels;
+    std::vector<int> order;  // the level list: template index per level number - 1
+};
+
+void FindLists(const nlohmann::json& j, Lists& out) {
+    if (j.is_object()) {
+        if (j.contains("levels") && j.contains("randomLevels")) {
+            out.levels = j["levels"].get<std::vector<std::string>>();
+            out.randomLevels = j["randomLevels"].get<std::vector<std::string>>();
+        }
+        for (const auto& [k, v] : j.items()) FindLists(v, out);
+    } else if (j.is_array()) {
+        for (const auto& v : j) FindLists(v, out);
+    }
+}
+
+Lists ReadLists(const std::filesystem::path& assets) {
+    Lists lists;
+    std::ifstream scene(assets / "Resources" / "Scenes" / "Game.json");
+    FindLists(nlohmann::json::parse(scene), lists);
+    std::ifstream list(assets / "Resources" / "Levels" / "LevelList.json");
+    const nlohmann::json entries = nlohmann::json::parse(list)["levelLists"];
+    for (const auto& e : entries) lists.order.push_back(e["levelIndex"].get<int>());
+    return lists;
+}
+
+struct Shipped {
+    std::string name;  // the template
+    int templateIndex;
+    int level;         // the level number that plays it (past the list: in the extended copy)
+    bool pool;         // a template of the random pool
+    friend void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name << " as level " << s.level; }
+};
+
+std::vector<Shipped> ShippedLevels() {
+    const Lists lists = ReadLists(BR_ASSET_DIR);
+    std::vector<Shipped> out;
+    std::set<std::string> seen;
+    for (size_t k = 0; k < lists.order.size(); ++k) {
+        const int t = lists.order[k];
+        if (t < 0 || t >= static_cast<int>(lists.levels.size())) continue;
+        out.push_back({lists.levels[t], t, static_cast<int>(k) + 1, false});
+        seen.insert(lists.levels[t]);
+    }
+    // The pool's templates go on after the list in a copy of the assets, so each plays for sure
+    // (the game's own draw never takes the last one).
+    int next = static_cast<int>(lists.order.size()) + 1;
+    for (const std::string& name : lists.randomLevels) {
+        if (seen.count(name)) continue;
+        for (size_t t = 0; t < lists.levels.size(); ++t)
+            if (lists.levels[t] == name) {
+                out.push_back({name, static_cast<int>(t), next++, true});
+                seen.insert(name);
+                break;
+            }
+    }
+    return out;
+}
+
+// A copy of the assets whose level list runs on through the random pool's templates.
+std::filesystem::path ExtendedAssets(const std::vector<Shipped>& all) {
+    const auto dir = TempDir("assets");
+    std::filesystem::copy(BR_ASSET_DIR, dir, std::filesystem::copy_options::recursive);
+    const auto file = dir / "Resources" / "Levels" / "LevelList.json";
+    nlohmann::json list;
+    {
+        std::ifstream in(file);
+        list = nlohmann::json::parse(in);
+    }
+    for (const Shipped& s : all)
+        if (s.pool) list["levelLists"].push_back({{"fakeIndex", s.level - 1}, {"levelIndex", s.templateIndex}});
+    std::ofstream(file) << list.dump(2);
+    return dir;
+}
+
+class EveryLevel : public ::testing::TestWithParam<Shipped> {};
+
+TEST(EveryLevelList, CoversTheListAndThePool) {
+    const Lists lists = ReadLists(BR_ASSET_DIR);
+    const auto all = ShippedLevels();
+    ASSERT_FALSE(lists.order.empty());
+    ASSERT_FALSE(lists.randomLevels.empty());
+    std::set<std::string> names;
+    for (const Shipped& s : all) names.insert(s.name);
+    for (const std::string& r : lists.randomLevels) EXPECT_TRUE(names.count(r)) << r << " is never played here";
+}
+
+TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
+    const Shipped s = GetParam();
+    const auto all = ShippedLevels();
+    const std::filesystem::path assets = s.pool ? ExtendedAssets(all) : std::filesystem::path(BR_ASSET_DIR);
+    const float limit = LevelTime(LevelFile(assets, s.level));
+    ASSERT_GT(limit, 0.0f);
+    const int frames = static_cast<int>((limit + 5.0f) * kHeadlessFps);
+    const std::string fast = FastGame();
+    BotOptions options{.binary = fast, .assets = assets, .extraArgs = {"--no-render", "--until-end"}};
+    const BotRun run = PlayWithBot(s.level, frames, options);
+    if (s.pool) std::filesystem::remove_all(assets);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const int64_t started = run.FrameOf("event", "level started");
+    const int64_t won = run.FrameOf("event", "level completed");
+    ASSERT_GT(started, 0) << run.err;
+    ASSERT_GT(won, started) << s.name << " not won; the ball reached " << run.MaxBallCubes() << " cubes";
+    EXPECT_EQ(run.FrameOf("event", "level failed"), -1);
+    const double used = static_cast<double>(won - started) / kHeadlessFps;
+    EXPECT_LT(used, limit);
+    std::printf("%s (level %d%s): won after %.1f s, %.1f s of %.0f s left, %d cubes on the ball%s\n", s.name.c_str(),
+                s.level, s.pool ? ", random pool" : "", used, limit - used, limit, run.MaxBallCubes(),
+                fast.empty() ? " (sanitised game)" : "");
+    RecordProperty("seconds_left", std::to_string(limit - used));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel, ::testing::ValuesIn(ShippedLevels()), [](const auto& info) {
+    std::string n = info.param.name.substr(info.param.name.rfind('/') + 1);
+    return n + (info.param.pool ? "_Pool" : "");
+});
+
+}  // namespace
+}  // namespace br::test

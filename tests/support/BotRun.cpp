@@ -1,0 +1,63 @@
+#include "support/BotRun.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "support/Process.h"
+
+namespace br::test {
+
+int64_t BotRun::FrameOf(const std::string& key, const std::string& value) const {
+    for (const auto& l : lines)
+        if (l.contains(key) && l[key] == value) return l.value("frame", int64_t{-1});
+    return -1;
+}
+
+int BotRun::MaxBallCubes() const {
+    int cubes = 0;
+    for (const auto& l : lines)
+        if (l.contains("ballCubes")) cubes = std::max(cubes, l["ballCubes"].get<int>());
+    return cubes;
+}
+
+std::filesystem::path TempDir(const std::string& tag) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    std::replace(name.begin(), name.end(), '/', '_');
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("br-bot-" + tag + "-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+BotRun PlayWithBot(int level, int frames, const BotOptions& options) {
+    const auto data = TempDir("data");
+    std::vector<std::string> args = {"--headless", "--level", std::to_string(level), "--autoplay", "--events",
+                                     "--seed", "7", "--frames", std::to_string(frames), "--data-dir", data.string()};
+    if (!options.assets.empty()) args.insert(args.end(), {"--assets", options.assets.string()});
+    args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
+    auto r = RunProcess(options.binary.empty() ? GameBinary() : options.binary, args);
+    std::filesystem::remove_all(data);
+    BotRun run;
+    run.exitCode = r.exitCode;
+    run.err = r.err;
+    for (const auto& l : r.Lines()) run.lines.push_back(nlohmann::json::parse(l));
+    return run;
+}
+
+nlohmann::json LevelFile(const std::filesystem::path& assets, int level) {
+    std::ifstream in(assets / "Resources" / "Levels" / ("Level_" + std::to_string(level - 1) + ".json"));
+    return nlohmann::json::parse(in);
+}
+
+float LevelTime(const nlohmann::json& file) {
+    for (const auto& c : file["components"])
+        if (c.value("type", "") == "Level") return c.value("levelTime", 0.0f);
+    return 0.0f;
+}
+
+}  // namespace br::test
