@@ -458,7 +458,7 @@ void PhysicsInternals::FindDebrisPairs() {
                     }
                 }
     }
-    // A moving cube wakes the sleepers resting on it or beside it: a stack whose bottom is
+    // A falling cube wakes the sleepers resting on it: a stack whose bottom is
     // taken away falls as a whole, one layer a step, instead of hanging in the air.
     for (const auto& [i, j] : debrisPairs) {
         Debris& a = debris[i];
@@ -466,7 +466,10 @@ void PhysicsInternals::FindDebrisPairs() {
         if (a.asleep == b.asleep) continue;
         Debris& sleeper = a.asleep ? a : b;
         const Debris& mover = a.asleep ? b : a;
-        if (glm::length(mover.vel) > kSleepSpeed && sleeper.pos.y > mover.pos.y - mover.half.y) {
+        // Resting on it: higher, and the footprints overlap.
+        const glm::vec3 off = sleeper.pos - mover.pos;
+        const float across = glm::length(mover.half) + glm::length(sleeper.half);
+        if (mover.vel.y < -kSleepSpeed && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
             sleeper.asleep = false;
             sleeper.still = 0;
         }
