@@ -10,8 +10,8 @@ namespace br {
 
 CameraSource* CameraBrain::PickLive(const Scene& scene) {
     CameraSource* best = nullptr;
-    for (CameraSource* s : scene.FindObjectsOfType<CameraSource>()) {
-        if (s->IsMixerChild()) continue;
+    for (CameraSource* s : CameraSource::Enabled()) {
+        if (s->scene() != &scene || !s->isActiveAndEnabled() || s->IsMixerChild()) continue;
         if (!best || s->priority > best->priority ||
             (s->priority == best->priority && s->activationOrder() > best->activationOrder()))
             best = s;

@@ -7,7 +7,17 @@
 
 namespace br {
 
-void CameraSource::OnEnable() { activation_ = ++counter_; }
+void CameraSource::OnEnable() {
+    activation_ = ++counter_;
+    Unlist();
+    enabled_.push_back(this);
+}
+
+void CameraSource::OnDisable() { Unlist(); }
+
+CameraSource::~CameraSource() { Unlist(); }
+
+void CameraSource::Unlist() { std::erase(enabled_, this); }
 
 bool CameraSource::IsMixerChild() const {
     for (const Transform* t = transform()->parent(); t; t = t->parent())

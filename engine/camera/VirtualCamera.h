@@ -11,6 +11,7 @@
 //   auto* v = go->AddComponent<br::VirtualCamera>();
 //   v->follow = ball;  v->followOffset = {0, 7.5f, -5.5f};  v->fieldOfView = 50;
 #include <cstdint>
+#include <vector>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -45,13 +46,20 @@ public:
     bool IsMixerChild() const;
 
     void OnEnable() override;
+    void OnDisable() override;
+    ~CameraSource() override;
+    // The enabled sources of every scene, in the order they were enabled: the brain looks
+    // here each frame instead of walking a scene of many thousand objects.
+    static const std::vector<CameraSource*>& Enabled() { return enabled_; }
 
 protected:
     CameraState state_;
 
 private:
+    void Unlist();
     uint64_t activation_ = 0;
     static inline uint64_t counter_ = 0;
+    static inline std::vector<CameraSource*> enabled_;
 };
 
 class VirtualCamera : public CameraSource {

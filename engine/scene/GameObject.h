@@ -118,6 +118,7 @@ private:
     bool live_ = false;               // false while a template is still being built
     bool pendingDestroy_ = false;
     bool killed_ = false;             // callbacks done; deleted at the end of the frame
+    bool hasDeadComponents_ = false;  // listed for the scene's clean-up
     int rootIndex_ = -1;              // slot in the scene's root list while a root
     size_t sceneIndex_ = 0;           // slot in the scene's object list
     Transform transform_;

@@ -1,5 +1,7 @@
 #include "engine/scene/Routine.h"
 
+#include <algorithm>
+
 #include "engine/core/Time.h"
 
 namespace br {
@@ -43,9 +45,23 @@ void RoutineScheduler::Kill(Entry& e) {
         e.killAfterResume = true;
         return;
     }
+    Drop(e);
+}
+
+void RoutineScheduler::Drop(Entry& e) {
     e.handle.destroy();
     e.handle = {};
     needsCompact_ = true;
+    if (e.owner.index != 0 && e.owner.index < owned_.size() && owned_[e.owner.index] > 0) --owned_[e.owner.index];
+}
+
+RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), id, [](const Entry& e, uint64_t v) { return e.id < v; });
+    return it != entries_.end() && it->id == id ? &*it : nullptr;
+}
+
+const RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
+    return const_cast<RoutineScheduler*>(this)->Find(id);
 }
 
 RoutineId RoutineScheduler::Start(const Object* owner, Routine routine) {
@@ -53,6 +69,10 @@ RoutineId RoutineScheduler::Start(const Object* owner, Routine routine) {
     if (!h) return {};
     const uint64_t id = nextId_++;
     entries_.push_back({h, owner ? owner->Id() : ObjectId{}, id});
+    if (const ObjectId o = entries_.back().owner; o.index != 0) {
+        if (o.index >= owned_.size()) owned_.resize(o.index + 1, 0);
+        ++owned_[o.index];
+    }
     // Run at once up to the first wait. The entry may move while it runs (a nested start grows
     // the vector), so resume through a copy and find it again by id.
     Routine::Handle saved = running_;
@@ -62,27 +82,21 @@ RoutineId RoutineScheduler::Start(const Object* owner, Routine routine) {
     --depth_;
     running_ = saved;
     bool alive = false;
-    for (auto& e : entries_)
-        if (e.id == id && e.handle) {
-            if (h.done() || e.killAfterResume) {
-                e.handle.destroy();
-                e.handle = {};
-                needsCompact_ = true;
-            } else {
-                alive = true;
-            }
-        }
+    if (Entry* e = Find(id); e && e->handle) {
+        if (h.done() || e->killAfterResume) Drop(*e);
+        else alive = true;
+    }
     if (depth_ == 0) Compact();
     return alive ? RoutineId{id} : RoutineId{};
 }
 
 void RoutineScheduler::Stop(RoutineId id) {
-    for (auto& e : entries_)
-        if (e.id == id.value) Kill(e);
+    if (Entry* e = Find(id.value)) Kill(*e);
     if (depth_ == 0) Compact();
 }
 
 void RoutineScheduler::StopOwnedBy(ObjectId owner) {
+    if (owner.index == 0 || owner.index >= owned_.size() || owned_[owner.index] == 0) return;
     for (auto& e : entries_)
         if (e.owner == owner) Kill(e);
     if (depth_ == 0) Compact();
@@ -92,17 +106,24 @@ void RoutineScheduler::StopAll() {
     // A routine's frame may own values whose destructors stop other routines: detach first.
     std::vector<Entry> all;
     all.swap(entries_);
+    owned_.clear();
     for (auto& e : all) {
         if (!e.handle) continue;
         if (e.handle == running_) {
             // Still on the stack: keep it until its step returns.
             e.killAfterResume = true;
             entries_.push_back(e);
+            if (e.owner.index != 0) {
+                if (e.owner.index >= owned_.size()) owned_.resize(e.owner.index + 1, 0);
+                ++owned_[e.owner.index];
+            }
             needsCompact_ = true;
             continue;
         }
         e.handle.destroy();
     }
+    // Routines started by the destructors above came in around the kept one: keep the id order.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
 }
 
 bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
@@ -129,9 +150,7 @@ void RoutineScheduler::Pass(bool endOfFrame) {
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
         if (!entries_[i].handle) continue;
         if (!HandleTable::IsAlive(entries_[i].owner) && entries_[i].owner.index != 0) {
-            entries_[i].handle.destroy();
-            entries_[i].handle = {};
-            needsCompact_ = true;
+            Drop(entries_[i]);
             continue;
         }
         if (!Ready(entries_[i], endOfFrame)) continue;
@@ -143,16 +162,8 @@ void RoutineScheduler::Pass(bool endOfFrame) {
         h.resume();
         running_ = saved;
         // The step may have grown the list or asked to stop this routine; find it again by id.
-        for (size_t j = (i < entries_.size() && entries_[i].id == id) ? i : 0; j < entries_.size(); ++j) {
-            Entry& e = entries_[j];
-            if (e.id != id) continue;
-            if (e.handle && (h.done() || e.killAfterResume)) {
-                e.handle.destroy();
-                e.handle = {};
-                needsCompact_ = true;
-            }
-            break;
-        }
+        Entry* e = (i < entries_.size() && entries_[i].id == id) ? &entries_[i] : Find(id);
+        if (e && e->handle && (h.done() || e->killAfterResume)) Drop(*e);
     }
     --depth_;
     if (depth_ == 0) Compact();
@@ -175,9 +186,8 @@ size_t RoutineScheduler::Count() const {
 }
 
 bool RoutineScheduler::IsRunning(RoutineId id) const {
-    for (auto& e : entries_)
-        if (e.id == id.value && e.handle) return true;
-    return false;
+    const Entry* e = Find(id.value);
+    return e && e->handle;
 }
 
 }  // namespace br

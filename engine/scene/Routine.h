@@ -112,11 +112,18 @@ private:
     };
     void Kill(Entry& e);
     void Resume(Entry& e);
+    // Destroys a finished or stopped routine's frame and forgets it (the slot goes at Compact).
+    void Drop(Entry& e);
+    // The entry of a routine by id, or null: ids grow with each start, and the list keeps that order.
+    Entry* Find(uint64_t id);
+    const Entry* Find(uint64_t id) const;
     void Compact();
     bool Ready(const Entry& e, bool endOfFrame) const;
     void Pass(bool endOfFrame);
 
     std::vector<Entry> entries_;
+    // Live routines per owner slot: most objects that die never started one, and need no search.
+    std::vector<uint32_t> owned_;
     uint64_t nextId_ = 1;
     int depth_ = 0;
     bool needsCompact_ = false;

@@ -134,6 +134,11 @@ void Scene::KillComponent(Component* c) {
     if (c->awoken_) c->OnDestroy();
     scene.routines().StopOwnedBy(c->Id());
     c->dead_ = true;
+    GameObject* host = c->gameObject();
+    if (!host->hasDeadComponents_) {
+        host->hasDeadComponents_ = true;
+        deadComponentHosts_.push_back(host);
+    }
 }
 
 void Scene::KillSubtree(GameObject* root) {
@@ -145,6 +150,7 @@ void Scene::KillSubtree(GameObject* root) {
         for (size_t i = 0; i < go->components_.size(); ++i) KillComponent(go->components_[i].get());
         go->activeInHierarchy_ = false;
         go->killed_ = true;
+        killedObjects_.push_back(go);
     }
     if (root->transform_.parent())
         root->transform_.DetachFromParent();
@@ -181,17 +187,24 @@ void Scene::RemoveDead() {
     std::erase_if(pendingStart_, [](Component* c) { return !c || c->dead_; });
     std::erase(roots_, nullptr);
     for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->rootIndex_ = static_cast<int>(i);
-    // Delete killed objects (swap-remove keeps this linear) and dead components of live ones.
-    for (size_t i = 0; i < objects_.size();) {
-        GameObject* go = objects_[i].get();
-        if (go->killed_) {
+    // Dead components of live objects, then the killed objects themselves (swap-remove).
+    for (GameObject* go : deadComponentHosts_) {
+        if (go->killed_) continue;
+        std::erase_if(go->components_, [](const std::unique_ptr<Component>& c) { return c->dead_; });
+        go->hasDeadComponents_ = false;
+    }
+    deadComponentHosts_.clear();
+    std::vector<GameObject*> killed;
+    killed.swap(killedObjects_);
+    for (GameObject* go : killed) {
+        const size_t i = go->sceneIndex_;
+        if (i >= objects_.size() || objects_[i].get() != go) continue;
+        std::unique_ptr<GameObject> gone = std::move(objects_[i]);
+        if (i + 1 != objects_.size()) {
             objects_[i] = std::move(objects_.back());
             objects_[i]->sceneIndex_ = i;
-            objects_.pop_back();
-            continue;
         }
-        std::erase_if(go->components_, [](const std::unique_ptr<Component>& c) { return c->dead_; });
-        ++i;
+        objects_.pop_back();
     }
     listsDirty_ = false;
 }
@@ -213,6 +226,8 @@ void Scene::Unload() {
         pendingStart_.clear();
         roots_.clear();
         objects_.clear();
+        killedObjects_.clear();
+        deadComponentHosts_.clear();
     }
     destroyQueue_.clear();
     componentDestroyQueue_.clear();

@@ -111,6 +111,9 @@ private:
     int buildDepth_ = 0;
     int walkDepth_ = 0;
     bool listsDirty_ = false;
+    // What died since the last clean-up, so it does not walk every object of a large level.
+    std::vector<GameObject*> killedObjects_;
+    std::vector<GameObject*> deadComponentHosts_;
     bool unloading_ = false;
 };
 
