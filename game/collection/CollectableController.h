@@ -5,6 +5,8 @@
 // the ball's hull: every frame it takes up to 8 cubes in reach, flies each to the ball's surface
 // in 0.2 s, parents it to the best-fitting segment node and counts it on arrival; it hides the
 // hull's far side from the camera, and once the ball is big it thins and caps the hull's cubes.
+// Bombs and black holes knock cubes off again (BreakCubes), and a bridge is handed cubes one at a
+// time (GetCubeTransform).
 //
 //   auto* cc = CollectableController::Instance();
 //   cc->OnChangeDiameter.Subscribe(this, [this](float d) { Follow(d); });
@@ -124,6 +126,21 @@ public:
     // Shows every direction node of the hull.
     void ActivateAllDirections();
 
+    // ---- knocking cubes off (Part 4.7)
+    // A bomb blast: up to 150 of the active cubes on the ball, farthest from the centre first,
+    // become loose cubes thrown outward and never downward at 3 to 6 units per second; they
+    // settle for 0.45 s, leave the colour tallies, and the count drops by as many.
+    void BreakCubes();
+    // A black-hole death: the same at 10 to 14 units per second. applyScale has no effect.
+    void BreakCubesBlackHole(bool applyScale);
+    // One cube for a bridge: a copy of a random cube (the ball keeps its look) or the farthest
+    // cube taken off the ball; the count drops by 1 and the tallies stay. Null for an empty ball.
+    br::Transform* GetCubeTransform();
+    // The active cubes on the ball (under its node), in hierarchy order.
+    std::vector<Collectable*> CubesOnBall() const;
+
+    static constexpr int kMaxBreakCubes = 150;
+
     // Angle in degrees between two vectors; 0 when either is (nearly) zero.
     static float Angle(const glm::vec3& a, const glm::vec3& b);
     // (b - a) normalised; zero when the points are within 1e-5.
@@ -141,6 +158,7 @@ private:
     void CreateReactionText();
     br::Routine ReportCubes();
     bool SizeBoosterArmed() const;
+    void KnockOff(float minSpeed, float maxSpeed);
 
     std::vector<br::Collider*> found_;  // reused by the attachment query
     uint32_t collectableMask_ = 0;
