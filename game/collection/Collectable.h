@@ -26,6 +26,9 @@ public:
     ColorType colorType = ColorType::BLACK;
     glm::vec3 color{255.0f, 255.0f, 255.0f};
     bool isTake = false;
+    // On the ball's hull and counted; false while a taken cube still flies there, so a blast or
+    // a hand-over never takes a cube the count and the tallies have not had yet.
+    bool onBall = false;
     br::Ref<br::Collider> col;
     br::Ref<CollectableParent> collectableParent;
     br::Ref<br::MeshRenderer> meshRenderer;

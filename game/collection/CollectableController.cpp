@@ -336,6 +336,7 @@ void CollectableController::CalculatePhysics() {
 }
 
 void CollectableController::Arrive(Collectable& cube, float scale) {
+    cube.onBall = true;
     cube.transform()->SetLocalScale(glm::vec3(scale));
     if (ballCollectColorController) ballCollectColorController->AddCube(cube);
     SetInsideCubeCount(InsideCubeCount() + 1);
@@ -414,8 +415,11 @@ constexpr float kKnockOffFloor = 0.0f;    // its lowest resting height
 }  // namespace
 
 std::vector<Collectable*> CollectableController::CubesOnBall() const {
-    // Cubes on hidden direction groups and cubes hidden by the sweep are not among them.
-    return gameObject()->GetComponentsInChildren<Collectable>(false);
+    // Cubes on hidden direction groups and cubes hidden by the sweep are not among them, nor
+    // cubes still flying to the ball (they are counted when they land).
+    std::vector<Collectable*> cubes = gameObject()->GetComponentsInChildren<Collectable>(false);
+    std::erase_if(cubes, [](const Collectable* c) { return !c->onBall; });
+    return cubes;
 }
 
 void CollectableController::BreakCubes() { KnockOff(3.0f, 6.0f); }
@@ -441,6 +445,7 @@ void CollectableController::KnockOff(float minSpeed, float maxSpeed) {
         // A thrown cube flies free: the anchor shell's move of the latest size change (if it is
         // still running) would drag it by its old local target, now read in world space.
         if (sphereObjectGenerator) sphereObjectGenerator->KillSequence(node);
+        cube->onBall = false;
         node->SetParent(nullptr, true);
         // The world scale of a shrunken ball (the black hole's) does not stay with the cube.
         node->SetLocalScale(scale);
@@ -491,6 +496,7 @@ br::Transform* CollectableController::GetCubeTransform() {
             }
         }
         result = farthest->transform();
+        farthest->onBall = false;
         if (sphereObjectGenerator) sphereObjectGenerator->KillSequence(result);
         result->SetParent(nullptr, true);
     }

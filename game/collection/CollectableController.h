@@ -126,7 +126,7 @@ public:
     // Shows every direction node of the hull.
     void ActivateAllDirections();
 
-    // ---- knocking cubes off (Part 4.7)
+    // ---- knocking cubes off: bombs, black holes, bridges
     // A bomb blast: up to 150 of the active cubes on the ball, farthest from the centre first,
     // become loose cubes thrown outward and never downward at 3 to 6 units per second; they
     // settle for 0.45 s, leave the colour tallies, and the count drops by as many.

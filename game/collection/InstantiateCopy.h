@@ -1,7 +1,7 @@
 #pragma once
 // A copy of a live scene object and its subtree, as a template instance would be: same name, tag,
 // layer, active flags, local scale, components with their values and enabled flags, children.
-// The bridge hand-over (Part 4.7) gives a bridge a copy of a hull cube this way.
+// The bridge hand-over gives a bridge a copy of a hull cube this way.
 //
 // The cube's kinds (Collectable, box and sphere colliders, mesh filter and renderer) are copied
 // field by field, sharing meshes and materials with the original; any other registered component

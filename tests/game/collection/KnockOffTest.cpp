@@ -55,6 +55,7 @@ protected:
         auto* cube = c->AddComponent<Collectable>();
         cube->colorType = color;
         cube->isTake = true;
+        cube->onBall = true;
         colors->AddCube(*cube);
         hullCubes.push_back(cube);
         return cube;
@@ -84,6 +85,32 @@ protected:
     int taken = 0;
     std::vector<Collectable*> hullCubes;
 };
+
+// A cube taken a moment ago still flies to the ball: it is not counted yet, so a blast leaves it
+// to land (the count and the tallies stay true) and a hand-over does not give it away.
+TEST_F(KnockOffTest, ACubeStillFlyingToTheBallIsNeitherThrownNorHandedOver) {
+    StartPlay();
+    HullCube(0, 0.3f, ColorType::RED);
+    SetCount(1);
+    Collectable* flying = MakeCube(kBallAt + glm::vec3(0.5f, 0.0f, 0.02f), ColorType::BLUE);
+    step();
+    ASSERT_TRUE(flying->isTake);
+    ASSERT_TRUE(OnBall(flying));
+
+    controller->BreakCubes();
+    EXPECT_EQ(controller->InsideCubeCount(), 0) << "only the cube that had landed";
+    EXPECT_EQ(hullCubes[0]->transform()->parent(), nullptr);
+    EXPECT_TRUE(OnBall(flying));
+    EXPECT_EQ(Tally(ColorType::BLUE), -1) << "never tallied, never given back";
+    EXPECT_EQ(controller->GetCubeTransform(), nullptr) << "nothing counted to hand over";
+    EXPECT_TRUE(OnBall(flying));
+
+    step(14);
+    EXPECT_EQ(controller->InsideCubeCount(), 1) << "it lands and counts once";
+    EXPECT_EQ(Tally(ColorType::BLUE), 1);
+    EXPECT_TRUE(OnBall(flying));
+    EXPECT_TRUE(flying->onBall);
+}
 
 TEST_F(KnockOffTest, ABombThrowsAllFortyVisibleCubesAndTheCountDropsByForty) {
     StartPlay();
