@@ -109,6 +109,8 @@ struct PairKeyHash {
 struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
+    bool entered = false;   // its enter callback is queued
+    uint64_t seen = 0;      // the step that last found it touching
     std::vector<ContactPoint> points;  // contact pairs: points seen from a
     glm::vec3 relVel{0.0f};            // velocity of a relative to b
 };
@@ -156,11 +158,17 @@ struct PhysicsInternals {
     uint32_t staticVersion = 1;
 
     std::unordered_map<PairKey, PairState, PairKeyHash> pairs;
+    uint64_t pairStep = 0;
+    // Pairs per collider, so a collider in none leaves without a search through them all.
+    std::unordered_map<const Collider*, uint32_t> pairCount;
+    void CountPair(const PairState& s, int d);
     std::vector<PendingEvent> pending;
 
     // ---- registration
     void AddCollider(Collider* c);
-    void RemoveCollider(Collider* c);
+    // `exits`: false when the collider only moves between the static world and a body, which
+    // is no exit for anybody touching it.
+    void RemoveCollider(Collider* c, bool exits = true);
     void RefreshCollider(Collider* c);
     void AddBody(Rigidbody* rb);
     void RemoveBody(Rigidbody* rb);

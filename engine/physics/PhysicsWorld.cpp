@@ -90,6 +90,7 @@ void PhysicsWorld::OnSceneUnload(Scene&) {
     // The scene's colliders leave one by one as it dies; no callbacks into a dying scene.
     impl_->unloading = true;
     impl_->pairs.clear();
+    impl_->pairCount.clear();
     impl_->pending.clear();
 }
 
@@ -362,9 +363,9 @@ void PhysicsInternals::WakeAboveCube(int32_t cube, const Collider* c) {
     wakeAround.emplace_back(cubes.entry(cube).center, 3.0f * glm::length(h) + 0.05f);
 }
 
-void PhysicsInternals::RemoveCollider(Collider* c) {
+void PhysicsInternals::RemoveCollider(Collider* c, bool exits) {
     if (!c->inWorld()) return;
-    QueueExitsFor(c);
+    if (exits) QueueExitsFor(c);
     c->transform()->RemoveWatch();
     if (c->cube_ >= 0) {
         WakeAboveCube(c->cube_, c);
@@ -495,9 +496,7 @@ void PhysicsInternals::AddBody(Rigidbody* rb) {
         if (c->isActiveAndEnabled() && !dynamic_cast<CharacterController*>(c) && NearestBody(c) == rb) mine.push_back(c);
     for (Collider* c : mine) {
         // Leaving the static world for the body is no exit for anybody touching it.
-        auto saved = pairs;
-        RemoveCollider(c);
-        pairs = std::move(saved);
+        RemoveCollider(c, false);
         std::erase_if(pending, [&](const PendingEvent& e) { return !e.enter && (e.pair.a.Raw() == c || e.pair.b.Raw() == c); });
     }
     Collider* box = nullptr;
@@ -1050,8 +1049,20 @@ static glm::vec3 PointVelocity(const PhysicsInternals& w, const btCollisionObjec
     return glm::vec3(0.0f);
 }
 
+void PhysicsInternals::CountPair(const PairState& s, int d) {
+    for (const Collider* c : {s.a.Raw(), s.b.Raw()}) {
+        if (d > 0) {
+            ++pairCount[c];
+        } else if (auto it = pairCount.find(c); it != pairCount.end() && --it->second == 0) {
+            pairCount.erase(it);
+        }
+    }
+}
+
+// The pairs touching after this step, updated in place: a pair that goes on touching keeps its
+// slot and its points' storage, so steady contact allocates nothing.
 void PhysicsInternals::CollectPairs() {
-    std::unordered_map<PairKey, PairState, PairKeyHash> now;
+    const uint64_t step = ++pairStep;
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -1067,13 +1078,19 @@ void PhysicsInternals::CollectPairs() {
             const bool trigger = c0->isTrigger || c1->isTrigger;
             if (p.getDistance() > (trigger ? 0.0f : 0.02f)) continue;
             const PairKey key = KeyOf(c0, c1);
-            auto [it, fresh] = now.try_emplace(key);
+            auto [it, fresh] = pairs.try_emplace(key);
             PairState& s = it->second;
             const bool zeroIsA = KeyOf(c0, c0).a == key.a;
             if (fresh) {
                 s.a = zeroIsA ? c0 : c1;
                 s.b = zeroIsA ? c1 : c0;
                 s.trigger = trigger;
+                CountPair(s, +1);
+            }
+            if (s.seen != step) {
+                s.seen = step;
+                s.points.clear();
+                s.relVel = glm::vec3(0.0f);
             }
             if (trigger) continue;
             ContactPoint cp;
@@ -1088,23 +1105,34 @@ void PhysicsInternals::CollectPairs() {
             s.relVel = zeroIsA ? rel : -rel;
         }
     }
-    for (auto& [key, s] : now)
-        if (!pairs.count(key)) pending.push_back({s, true});
+    // Enters first, then exits, as callbacks have always come.
     for (auto& [key, s] : pairs)
-        if (!now.count(key)) {
-            PairState gone = s;
-            gone.points.clear();
-            pending.push_back({gone, false});
+        if (s.seen == step && !s.entered) {
+            s.entered = true;
+            pending.push_back({s, true});
         }
-    pairs = std::move(now);
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        PairState& s = it->second;
+        if (s.seen == step) {
+            ++it;
+            continue;
+        }
+        PairState gone = s;
+        gone.points.clear();
+        pending.push_back({gone, false});
+        CountPair(s, -1);
+        it = pairs.erase(it);
+    }
 }
 
 void PhysicsInternals::QueueExitsFor(const Collider* c) {
+    if (!pairCount.count(c)) return;
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->second.a.Raw() == c || it->second.b.Raw() == c) {
             PairState gone = it->second;
             gone.points.clear();
             pending.push_back({gone, false});
+            CountPair(it->second, -1);
             it = pairs.erase(it);
         } else {
             ++it;
