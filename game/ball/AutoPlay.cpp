@@ -77,9 +77,11 @@ void AutoPlay::Refresh(const glm::vec2& me) {
         useful_.push_back(useful);
         aim_.push_back(aim);
     }
-    if (holes_.empty())
+    if (!holesFound_ && hasGround_) {
+        holesFound_ = true;
         for (br::Collider* c : scene->FindObjectsOfType<br::Collider>())
             if (c->gameObject()->CompareTag("BlackHole")) holes_.push_back(c->transform()->position());
+    }
     if (!hasGround_) {
         // The ground slabs' tops: the play area the ball must stay on.
         glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
@@ -244,6 +246,7 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     useful_.clear();
     aim_.clear();
     holes_.clear();
+    holesFound_ = false;
     hasGround_ = false;
     target_ = nullptr;
     banned_.clear();

@@ -55,6 +55,7 @@ private:
     std::vector<int> useful_;
     std::vector<glm::vec2> aim_;
     std::vector<glm::vec3> holes_;
+    bool holesFound_ = false;  // looked for once per level: most levels have none
     // The ground's extent (x min, z min, x max, z max); empty when no ground was found.
     bool hasGround_ = false;
     glm::vec4 ground_{0.0f};
