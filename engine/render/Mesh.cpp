@@ -110,12 +110,15 @@ void Mesh::UploadPositionsOnly() {
         glVertexAttribFormat(kAttrPosition, 3, GL_FLOAT, GL_FALSE, 0);
         glVertexAttribBinding(kAttrPosition, 0);
         glEnableVertexAttribArray(kAttrPosition);
-        // Depth passes read only the instance matrix.
+        // Depth passes read only the instance matrix; lit passes of plain flat meshes its colour too.
         for (unsigned c = 0; c < 4; ++c) {
             glVertexAttribFormat(kAttrModel + c, 4, GL_FLOAT, GL_FALSE, c * 16);
             glVertexAttribBinding(kAttrModel + c, 1);
             glEnableVertexAttribArray(kAttrModel + c);
         }
+        glVertexAttribFormat(kAttrInstanceColor, 4, GL_FLOAT, GL_FALSE, 128);
+        glVertexAttribBinding(kAttrInstanceColor, 1);
+        glEnableVertexAttribArray(kAttrInstanceColor);
         glVertexBindingDivisor(1, 1);
     }
     // Weld equal positions; each submesh's base vertex is folded into its indices.
@@ -241,6 +244,7 @@ std::shared_ptr<Mesh> Mesh::Cube() {
     static std::shared_ptr<Mesh> cube = [] {
         auto m = std::make_shared<Mesh>("Cube");
         AddCube(*m, glm::vec3(0.0f), 1.0f, 0xffffffffu);
+        m->plainFlat = true;
         return m;
     }();
     return cube;

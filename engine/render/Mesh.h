@@ -50,6 +50,10 @@ public:
 
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
+    // Flat faces, one white vertex colour, no texture coordinates that matter (the cube): lit
+    // passes may then draw it from its welded corners and find each face's normal per pixel,
+    // a third of the vertices for the same picture.
+    bool plainFlat = false;
     // Empty means one submesh over all indices.
     std::vector<SubMesh> submeshes;
 

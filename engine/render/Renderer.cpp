@@ -47,7 +47,9 @@ uniform vec4 uBaseMapST;
 uniform vec4 uBaseColor;
 uniform vec3 uToLight;
 out vec4 vAlbedo;   // lit: rgb, sky/ground mix in w; unlit: rgba
-#if LIT
+#if DERIVED
+out vec3 vWorld;    // flat faces: the normal comes from this per pixel
+#elif LIT
 out vec4 vLight;    // shadow-map position (0..1) in xyz, N·L in w
 #if ALPHA
 out float vAlpha;
@@ -59,6 +61,11 @@ out vec2 vUv;
 void main() {
     vec4 world = iMatrix * vec4(aPosition, 1.0);
     gl_Position = uViewProj * world;
+#if DERIVED
+    // Welded corners carry no colour or normal: the mesh is white and flat-faced.
+    vAlbedo = uBaseColor * iColor;
+    vWorld = world.xyz;
+#else
     vec4 albedo = uBaseColor * aColor * iColor;
 #if TEXTURED
     vUv = aUv * uBaseMapST.xy + uBaseMapST.zw;
@@ -80,12 +87,18 @@ void main() {
 #else
     vAlbedo = albedo;
 #endif
+#endif
 }
 )";
 
 const char* kFragmentShader = R"(
 in vec4 vAlbedo;
-#if LIT
+#if DERIVED
+in vec3 vWorld;
+uniform mat4 uLightViewProj;
+uniform vec3 uToLight;
+uniform vec3 uEye;
+#elif LIT
 in vec4 vLight;
 #if ALPHA
 in float vAlpha;
@@ -118,6 +131,26 @@ float Visibility(vec3 p) {
 }
 
 void main() {
+#if DERIVED
+    // The face's normal from how the position changes across the screen, turned toward the eye
+    // (only front faces are drawn); then what the vertex stage works out for other meshes.
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    if (dot(n, uEye - vWorld) < 0.0) n = -n;
+#if ALPHA
+    vec4 albedo = vAlbedo;
+#else
+    vec4 albedo = vec4(vAlbedo.rgb, 1.0);
+#endif
+    float ndl = max(dot(n, uToLight), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#if SHADOWS
+    vec3 sp = (uLightViewProj * vec4(vWorld + n * 0.01, 1.0)).xyz * 0.5 + 0.5;
+    float lit = ndl > 0.0 ? mix(1.0, Visibility(sp), uShadowStrength) : 1.0;
+#else
+    float lit = 1.0;
+#endif
+    fragColor = vec4(albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission, albedo.a);
+#else
 #if LIT
 #if ALPHA
     vec4 albedo = vec4(vAlbedo.rgb, vAlpha);
@@ -141,6 +174,7 @@ void main() {
     fragColor = vec4(albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission, albedo.a);
 #else
     fragColor = vec4(albedo.rgb + uEmission, albedo.a);
+#endif
 #endif
 }
 )";
@@ -203,12 +237,12 @@ Renderer* g_current = nullptr;
 }  // namespace
 
 // Shader variants: what a draw needs, and nothing it does not.
-enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kVariants = 16 };
+enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kVariants = 32 };
 
 struct Program {
     GLuint id = 0;
     GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uToLight = -1,
-          uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1;
+          uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1, uEye = -1;
     uint64_t cameraStamp = 0;  // which camera's uniforms it holds
 };
 
@@ -456,7 +490,8 @@ void Renderer::UseVariant(unsigned variant) {
     if (!p.id) {
         // Made on first use: most scenes need two or three of them.
         std::string defines;
-        for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"}})
+        for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"},
+                                 {kDerived, "DERIVED"}})
             defines += std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
         p.id = Link(kVertexShader, kFragmentShader, defines);
         auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
@@ -471,6 +506,7 @@ void Renderer::UseVariant(unsigned variant) {
         p.uAmbientGround = u("uAmbientGround");
         p.uShadowStrength = u("uShadowStrength");
         p.uShadowTaps = u("uShadowTaps");
+        p.uEye = u("uEye");
         glUseProgram(p.id);
         glUniform1i(u("uBaseMap"), 0);
         glUniform1i(u("uShadowMap"), 1);
@@ -490,9 +526,10 @@ void Renderer::UseVariant(unsigned variant) {
     glUniform3fv(p.uAmbientGround, 1, glm::value_ptr(c.ambientGround));
     glUniform1f(p.uShadowStrength, c.shadowStrength);
     glUniform1i(p.uShadowTaps, std::max(shadowTaps_, 1));
+    if (p.uEye >= 0) glUniform3fv(p.uEye, 1, glm::value_ptr(c.eye));
 }
 
-void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
+void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat) {
     auto tex = m.GetTexture("_BaseMap");
     unsigned variant = tex ? unsigned{kTextured} : 0u;
     if (!unlit) {
@@ -500,6 +537,8 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
         if (m.transparent) variant |= kAlpha;
         if (shadowsOn_ && receive) variant |= kShadows;
     }
+    weldedDraw_ = plainFlat && !tex && !unlit;
+    if (weldedDraw_) variant |= kDerived;
     UseVariant(variant);
     const Program& p = *gl_->current;
     const Color c = m.color();
@@ -522,9 +561,10 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit) {
 }
 
 void Renderer::DrawBatch(Batch& b, bool shadowPass) {
-    if (b.records.empty() || !(shadowPass ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
+    const bool welded = shadowPass || weldedDraw_;
+    if (b.records.empty() || !(welded ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
     Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
-    if (shadowPass) sm.baseVertex = 0;  // folded into the welded indices
+    if (welded) sm.baseVertex = 0;  // folded into the welded indices
     glBindVertexBuffer(1, gl_->instances, static_cast<GLintptr>(b.bufferOffset), sizeof(InstanceRecord));
     const auto first = reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t));
     const auto n = static_cast<GLsizei>(b.records.size());
@@ -546,11 +586,14 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass) {
     }
 }
 
+bool Renderer::WeldedIndirect(IndirectDraw& d) { return d.args->Read<uint32_t>(3) == 0 && d.mesh->ZeroBaseVertices(); }
+
 void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass) {
     auto records = d.material->GetBuffer("_PerInstanceItemData");
     if (!records || records->released() || d.args->released()) return;
-    // The shadow pass may use the welded positions when the arguments address them the same way.
-    const bool welded = shadowPass && d.args->Read<uint32_t>(3) == 0 && d.mesh->ZeroBaseVertices();
+    // The shadow pass may use the welded positions when the arguments address them the same way
+    // (and the lit pass for a plain flat mesh, which SetMaterial was told of).
+    const bool welded = (shadowPass || weldedDraw_) && WeldedIndirect(d);
     if (!(welded ? d.mesh->BindPositionsOnly() : d.mesh->Bind())) return;
     const GLuint vbo = records->GlBuffer();
     if (!vbo) return;
@@ -657,6 +700,7 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     ++cameraStamp_;
     CameraUniforms& cu = cameraUniforms_;
     cu.viewProj = camera.viewProjectionMatrix();
+    cu.eye = camera.transform()->position();
     if (light) {
         cu.toLight = -glm::normalize(light->transform()->forward());
         cu.lightColor = Rgb(light->color) * light->intensity;
@@ -677,19 +721,20 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& b : batches_) {
             if (b->material->transparent != (pass == 1) || b->shadows == ShadowCastingMode::ShadowsOnly) continue;
-            SetMaterial(*b->material, b->receive, b->unlit);
+            SetMaterial(*b->material, b->receive, b->unlit, b->mesh->plainFlat);
             if (b->unlit) glDisable(GL_CULL_FACE);
             DrawBatch(*b, false);
             glEnable(GL_CULL_FACE);
         }
         for (auto& d : indirect_) {
             if (d.material->transparent != (pass == 1) || d.shadows == ShadowCastingMode::ShadowsOnly) continue;
-            SetMaterial(*d.material, d.receive, false);
+            SetMaterial(*d.material, d.receive, false, d.mesh->plainFlat && WeldedIndirect(d));
             DrawIndirect(d, false);
         }
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    weldedDraw_ = false;
 }
 
 void Renderer::LeaveStateForUI() {

@@ -109,7 +109,10 @@ private:
     void CameraPass(const Camera& camera, const DirectionalLight* light);
     void DrawBatch(Batch& b, bool shadowPass);
     void DrawIndirect(IndirectDraw& d, bool shadowPass);
-    void SetMaterial(const Material& m, bool receive, bool unlit);
+    // `plainFlat`: the mesh is drawn from its welded corners with normals found per pixel.
+    // The indirect draw's arguments address the welded corners as they do the mesh's own.
+    static bool WeldedIndirect(IndirectDraw& d);
+    void SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat = false);
     void UseVariant(unsigned variant);
     void LeaveStateForUI();
 
@@ -141,12 +144,13 @@ private:
     glm::mat4 lightViewProj_{1.0f};
     struct CameraUniforms {
         glm::mat4 viewProj{1.0f};
-        glm::vec3 toLight{0, 1, 0}, lightColor{0.0f}, ambientSky{1.0f}, ambientGround{1.0f};
+        glm::vec3 toLight{0, 1, 0}, lightColor{0.0f}, ambientSky{1.0f}, ambientGround{1.0f}, eye{0.0f};
         float shadowStrength = 0.0f;
     };
     CameraUniforms cameraUniforms_;
     uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
+    bool weldedDraw_ = false;  // the material set last draws from welded corners
     int shadowTaps_ = 0;
     RenderStats stats_;
 };

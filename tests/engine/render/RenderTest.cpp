@@ -178,6 +178,32 @@ TEST_F(HeadlessRender, OneDrawPerRendererGivesTheSamePicture) {
     EXPECT_TRUE(instanced.rgba == single.rgba);
 }
 
+// Cubes drawn from their eight welded corners, each face's normal found per pixel, look as they
+// do from the 24 vertices with their normals: the same light, shade and shadows.
+TEST_F(HeadlessRender, WeldedCubesLookAsCubesWithTheirNormals) {
+    auto field = samples::BuildCubeField(scene(), {.columns = 12, .rows = 12, .layers = 2});
+    for (size_t i = 0; i < field.cubes.size(); i += 3)
+        field.cubes[i]->transform()->SetRotation(glm::angleAxis(0.4f + 0.1f * static_cast<float>(i % 7), glm::normalize(glm::vec3(1, 2, 0.5f))));
+    std::shared_ptr<Mesh> cube = Mesh::Cube();
+    ASSERT_TRUE(cube->plainFlat);
+    step();
+    const Pixels welded = Read();
+    cube->plainFlat = false;
+    step();
+    const Pixels normals = Read();
+    cube->plainFlat = true;
+    ASSERT_EQ(welded.rgba.size(), normals.rgba.size());
+    size_t off = 0, lit = 0;
+    for (size_t i = 0; i < welded.rgba.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(welded.rgba[i + c]) - int(normals.rgba[i + c])));
+        off += d > 6;
+        lit += normals.rgba[i] + normals.rgba[i + 1] + normals.rgba[i + 2] > 0;
+    }
+    EXPECT_GT(lit, welded.rgba.size() / 8) << "something was drawn";
+    EXPECT_LT(off, welded.rgba.size() / 4 / 500) << off << " pixels differ";
+}
+
 TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
     auto field = samples::BuildCubeField(scene(), {.columns = 4, .rows = 4});
     field.cubes[0]->SetActive(false);
