@@ -424,7 +424,9 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
         d.friction = c->material.dynamicFriction;
         return;
     }
-    const bool wasTrigger = rec.info.kind == ObjKind::Trigger;
+    // A body's colliders are all listed as its triggers for queries; a real trigger among them
+    // is the one with an object of its own.
+    const bool wasTrigger = rec.body >= 0 ? rec.object != nullptr : rec.info.kind == ObjKind::Trigger;
     const bool isController = rec.info.kind == ObjKind::Controller;
     if (rec.body >= 0) {
         if (wasTrigger != c->isTrigger) {

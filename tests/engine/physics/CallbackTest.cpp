@@ -125,4 +125,26 @@ TEST_F(CallbackTest, CollisionMatrixKeepsLayersApart) {
     EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
 }
 
+// A collider on a body may turn into a trigger and back while the body lives: as a trigger the
+// body falls through the ground and the ground reports it passing; solid again, it rests.
+TEST_F(CallbackTest, AColliderOnABodyTurnsTriggerAndBack) {
+    Record(Ground());
+    GameObject* ball = scene().CreateGameObject("Ball");
+    ball->transform()->SetPosition({0, 2, 0});
+    auto* sphere = ball->AddComponent<SphereCollider>();
+    sphere->radius = 0.5f;
+    sphere->Refresh();
+    Rigidbody* rb = Body(ball);
+    step(3);
+    sphere->SetTrigger(true);
+    simulate(1.0f);
+    EXPECT_LT(ball->transform()->position().y, 0.0f) << "a trigger holds nothing up";
+    EXPECT_NE(std::find(log_.begin(), log_.end(), "Ground:enter:Ball"), log_.end());
+    ball->transform()->SetPosition({0, 2, 0});
+    rb->SetVelocity(glm::vec3(0.0f));
+    sphere->SetTrigger(false);
+    simulate(2.0f);
+    EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.05f) << "a solid again, it rests on the ground";
+}
+
 }  // namespace br::test
