@@ -14,16 +14,11 @@
 #include "game/camera/CameraManager.h"
 #include "game/collection/CollectableParent.h"
 #include "game/core/GameManager.h"
-#if __has_include("game/collection/CollectableController.h")
 #include "game/collection/CollectableController.h"
-#define BR_HAS_GROWTH 1
-#endif
 
 BR_REGISTER_COMPONENT(BallCollisionController) {
     t.Field("ballMovement", &BallCollisionController::ballMovement);
-#ifdef BR_HAS_GROWTH
     t.Field("collectableController", &BallCollisionController::collectableController);
-#endif
     t.Field("holeDeathParticle", &BallCollisionController::holeDeathParticle);
 }
 
@@ -36,9 +31,7 @@ bool Holds(const std::vector<br::Ref<br::GameObject>>& list, const br::GameObjec
 void BallCollisionController::Start() {
     soundManager = SoundManager::Instance();
     if (!ballMovement) ballMovement = BallMovement::Instance();
-#ifdef BR_HAS_GROWTH
     if (!collectableController) collectableController = CollectableController::Instance();
-#endif
     if (ballMovement) ballTransform = ballMovement->gameObject();
     rigidbody = GetComponent<br::Rigidbody>();
 }

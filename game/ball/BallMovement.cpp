@@ -9,10 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "game/ball/JoyStickControl.h"
 #include "game/core/GameManager.h"
-#if __has_include("game/collection/CollectableController.h")
 #include "game/collection/CollectableController.h"
-#define BR_HAS_GROWTH 1
-#endif
 
 BR_REGISTER_COMPONENT(BallMovement) {
     t.Field("currentMoveSpeed", &BallMovement::currentMoveSpeed);
@@ -61,13 +58,11 @@ void BallMovement::Awake() {
     gameObject()->SetLayer(SetUpBallLayers());
     if (groundLayerMask == 0) groundLayerMask = br::LayerMask::GetMask({"Default", "ElevatorGround", "RailGround"});
 
-#ifdef BR_HAS_GROWTH
     hasGrowth_ = GetComponent<CollectableController>() != nullptr;
     if (auto* cc = GetComponent<CollectableController>()) {
         cc->OnChangeDiameter.Subscribe(this, [this](float d) { diameter = d; });
         cc->LevelUp.Subscribe(this, [this](float l, bool natural) { LevelUp(l, natural); });
     }
-#endif
     if (GameManager* gm = GameManager::Instance()) {
         gm->OnGameStart.Subscribe(this, [this] {
             StartRoutine(VelocitySampler());
@@ -92,9 +87,7 @@ void BallMovement::Awake() {
 
 void BallMovement::Start() {
     joyStickControl = JoyStickControl::Instance();
-#ifdef BR_HAS_GROWTH
     if (auto* cc = GetComponent<CollectableController>()) diameter = cc->diameter;
-#endif
 }
 
 void BallMovement::LevelUp(float newLevel, bool isNatural) {

@@ -21,10 +21,8 @@
 #include "game/collection/SphereObjectGenerator.h"
 #include "game/core/GameManager.h"
 #include "game/levels/LevelManager.h"
-#if __has_include("game/ball/BallMovement.h")
 #include "game/ball/BallMovement.h"
-#define BR_HAS_BALL_MOVEMENT 1
-#endif
+// The reaction texts come with the HUD's reaction-text manager; until it exists they are silent.
 #if __has_include("game/hud/ReactionTextManager.h")
 #include "game/hud/ReactionTextManager.h"
 #define BR_HAS_REACTION_TEXTS 1
@@ -121,9 +119,7 @@ glm::vec3 CollectableController::UnitFromTo(const glm::vec3& a, const glm::vec3&
 void CollectableController::Start() {
     FillSizeTable();
     currentLevel = 1.0f;
-#ifdef BR_HAS_BALL_MOVEMENT
     ballMovement = GetComponent<BallMovement>();
-#endif
     characterController = GetComponent<br::CharacterController>();
     ballCollectColorController = GetComponent<BallCollectColorController>();
     sphereObjectGenerator = GetComponent<SphereObjectGenerator>();
@@ -206,9 +202,7 @@ void CollectableController::OnGameStart() {
     diameter = LevelDiameter(1);
     OnChangeDiameter(diameter);
     ApplyDiameterToColliders();
-#ifdef BR_HAS_BALL_MOVEMENT
     if (ballMovement) ballMovement->movementLock = false;
-#endif
     magnetRadiusOffset = diameter * 0.25f;
 }
 
@@ -223,16 +217,12 @@ void CollectableController::StartSizeBooster() {
                          diameter = LevelDiameter(2);
                          OnChangeDiameter(diameter);
                          ApplyDiameterToColliders();
-#ifdef BR_HAS_BALL_MOVEMENT
                          if (ballMovement) ballMovement->VerticalPositionHandler();
-#endif
                      },
                      this)
         .SetEase(br::Ease::OutBack)
         .OnComplete([this] {
-#ifdef BR_HAS_BALL_MOVEMENT
             if (ballMovement) ballMovement->movementLock = false;
-#endif
             currentLevel = 2.0f;
             LevelUp(2.0f, false);
             magnetRadiusOffset = diameter * 0.15f;

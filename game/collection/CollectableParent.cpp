@@ -15,10 +15,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/ball/TotalMeshCollisionControl.h"
 #include "game/levels/MaterialHelper.h"
-#if __has_include("game/collection/CollectableController.h")
 #include "game/collection/CollectableController.h"
-#define BR_HAS_GROWTH 1
-#endif
 
 BR_REGISTER_COMPONENT(CollectableParent) {
     t.Field("activateTime", &CollectableParent::activateTime);
@@ -67,9 +64,7 @@ void CollectableParent::Start() {
         c->gameObject()->SetLayer(layer);
         if (br::MeshRenderer* r = c->renderer()) r->shadowCasting = br::ShadowCastingMode::Off;
     }
-#ifdef BR_HAS_GROWTH
     collectableController = CollectableController::Instance();
-#endif
     if (br::MeshRenderer* r = totalMeshRenderer()) {
         r->SetEnabled(true);
         r->shadowCasting = br::ShadowCastingMode::Off;
@@ -157,12 +152,8 @@ glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
 }  // namespace
 
 float CollectableParent::BallLevel() {
-#ifdef BR_HAS_GROWTH
     if (!collectableController) collectableController = CollectableController::Instance();
     return collectableController ? collectableController->currentLevel : 1.0f;
-#else
-    return 1.0f;
-#endif
 }
 
 br::Collider* CollectableParent::nonStaticCollider() const {
