@@ -35,11 +35,13 @@ TEST(BallLevel1Test, TheBotCollectsAndTheBallGrows) {
         EXPECT_GE(counts[i], counts[i - 1]) << "no cube is lost on level 1 (nothing there knocks cubes off)";
 }
 
-// Start, mid-level and a grown ball, kept under the build folder for people to look at.
+// Start, mid-level and a grown ball, kept under the build folder for people to look at. The grown
+// ball is shot just before the bot wins the level (frame 232 with this seed), before the success
+// panel covers the play.
 TEST(BallLevel1Test, ScreenshotSeries) {
     const auto dir = std::filesystem::path(BR_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
-    for (auto [frame, name] : std::vector<std::pair<int, const char*>>{{20, "level1_start"}, {150, "level1_mid"}, {300, "level1_grown"}}) {
+    for (auto [frame, name] : std::vector<std::pair<int, const char*>>{{20, "level1_start"}, {150, "level1_mid"}, {228, "level1_grown"}}) {
         const auto data = std::filesystem::temp_directory_path() / ("br-ball1s-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         const auto png = dir / (std::string(name) + ".png");
