@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Script.h"
 #include "engine/platform/App.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/resources/Resources.h"
 #include "engine/runtime/Engine.h"
 #include "engine/services/Analytics.h"
@@ -73,6 +74,8 @@ int Run(const Options& o) {
     if (o.events) GameEvents::SetObserver([](const nlohmann::json& e) { PrintLine(e); });
     auto finish = [&](int code) {
         Engine::Reset();
+        // The GL driver's threads end here rather than racing the exit.
+        GraphicsDevice::ShutdownHeadless();
         Settings::Close();
         Analytics::SetObserver(nullptr);
         GameEvents::SetObserver(nullptr);

@@ -1,6 +1,11 @@
 #include "engine/render/GraphicsDevice.h"
 
+#include <dlfcn.h>
 #include <epoxy/egl.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
@@ -24,6 +29,25 @@ EGLDisplay OpenSurfacelessDisplay() {
         return eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
+// Takes a reference on the loaded GL driver modules, so terminating the display does not unload
+// them: the few allocations the driver keeps for good must still be named by their module when
+// the leak check at exit looks at them (it is told to leave the driver's alone).
+void PinDriverModules() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos || name.find("libgallium") != std::string::npos ||
+                name.find("libLLVM") != std::string::npos)
+                static_cast<std::vector<std::string>*>(out)->push_back(name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
 }  // namespace
 
 bool GraphicsDevice::InitHeadless() {
@@ -39,6 +63,7 @@ bool GraphicsDevice::InitHeadless() {
     if (g_display == EGL_NO_DISPLAY) return Fail(error_, "EGL has no surfaceless platform");
     EGLint major = 0, minor = 0;
     if (!eglInitialize(g_display, &major, &minor)) return Fail(error_, "eglInitialize failed");
+    PinDriverModules();
     if (!eglBindAPI(EGL_OPENGL_API)) return Fail(error_, "EGL cannot bind desktop OpenGL");
     const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
@@ -64,6 +89,20 @@ void GraphicsDevice::ReleaseHeadless() {
     if (backend_ != GraphicsBackend::Headless) return;
     eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     backend_ = GraphicsBackend::None;
+}
+
+void GraphicsDevice::ShutdownHeadless() {
+    if (g_display == EGL_NO_DISPLAY) return;
+    if (backend_ == GraphicsBackend::Headless) backend_ = GraphicsBackend::None;
+    eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (g_context != EGL_NO_CONTEXT) eglDestroyContext(g_display, g_context);
+    // Terminating the display is what stops the driver's threads.
+    eglTerminate(g_display);
+    eglReleaseThread();
+    g_context = EGL_NO_CONTEXT;
+    g_display = EGL_NO_DISPLAY;
+    // Names of the old context are never deleted in a new one.
+    ++generation_;
 }
 
 void GraphicsDevice::AdoptWindowContext() {

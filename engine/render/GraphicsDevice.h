@@ -19,6 +19,10 @@ public:
     // Lets go of the headless context (InitHeadless makes it current again). Tests use it to
     // see the no-GL path.
     static void ReleaseHeadless();
+    // Ends the headless context and display, so the driver's worker threads
+    // are joined before the process exits (InitHeadless would make a new one). Call it once
+    // nothing draws any more.
+    static void ShutdownHeadless();
     // The window's context is current: record it (called by the platform layer).
     static void AdoptWindowContext();
     // The window is going away with its context: GL objects must not be touched any more.

@@ -6,6 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/runtime/Engine.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
     br::Paths::SetDataDir(dir);
     br::Log::SetQuiet(true);
     int rc = RUN_ALL_TESTS();
+    // The sound mixer's and the GL driver's threads end before the leak check at exit, which
+    // cannot always stop threads that are still winding down.
+    br::Engine::Reset();
+    br::GraphicsDevice::ShutdownHeadless();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return rc;
