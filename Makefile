@@ -18,10 +18,11 @@ build: deps $(BUILD)/build.ninja
 play: build
 	./$(BUILD)/blockroll $(ARGS)
 
-# The sanitised test build; the long bot runs over every level use the optimised game of $(BUILD).
+# The sanitised test build; the long bot runs over every level use the optimised game of $(BUILD),
+# and the screenshots the tests take are kept in $(BUILD)/screenshots.
 $(TEST_BUILD)/build.ninja:
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF \
-	  -DBR_FAST_GAME=$(abspath $(BUILD))/blockroll
+	  -DBR_FAST_GAME=$(abspath $(BUILD))/blockroll -DBR_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots
 
 test: build $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)

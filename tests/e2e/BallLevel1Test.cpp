@@ -39,7 +39,7 @@ TEST(BallLevel1Test, TheBotCollectsAndTheBallGrows) {
 // ball is shot just before the bot wins the level (frame 232 with this seed), before the success
 // panel covers the play.
 TEST(BallLevel1Test, ScreenshotSeries) {
-    const auto dir = std::filesystem::path(BR_BINARY_DIR) / "screenshots";
+    const auto dir = std::filesystem::path(BR_SCREENSHOT_DIR);
     std::filesystem::create_directories(dir);
     for (auto [frame, name] : std::vector<std::pair<int, const char*>>{{20, "level1_start"}, {150, "level1_mid"}, {228, "level1_grown"}}) {
         const auto data = std::filesystem::temp_directory_path() / ("br-ball1s-" + std::to_string(::getpid()));

@@ -24,7 +24,7 @@ struct Picture {
 
 // The main menu as a player first sees it, kept under build/screenshots/ for people to look at.
 TEST(ScreenshotTest, MainMenuShowsTitleAndPlayButton) {
-    const auto dir = std::filesystem::path(BR_BINARY_DIR) / "screenshots";
+    const auto dir = std::filesystem::path(BR_SCREENSHOT_DIR);
     std::filesystem::create_directories(dir);
     const auto png = dir / "main_menu.png";
     const auto data = std::filesystem::temp_directory_path() / ("br-shot-" + std::to_string(::getpid()));

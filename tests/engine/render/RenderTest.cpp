@@ -19,7 +19,7 @@
 namespace br {
 namespace {
 
-std::filesystem::path ScreenshotDir() { return std::filesystem::path(BR_BINARY_DIR) / "screenshots"; }
+std::filesystem::path ScreenshotDir() { return std::filesystem::path(BR_SCREENSHOT_DIR); }
 
 struct Pixels {
     std::vector<uint8_t> rgba;

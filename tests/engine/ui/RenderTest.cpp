@@ -50,7 +50,7 @@ TEST_F(RenderTest, DrawsImagesAndTextIntoTheBoundFramebuffer) {
     gl->Clear(0.05f, 0.1f, 0.3f, 1);
     step();  // the module draws in FramePhase::RenderUI
     const auto px = gl->ReadPixels();
-    const std::filesystem::path out = std::filesystem::path(BR_BINARY_DIR) / "screenshots" / "ui_widgets.png";
+    const std::filesystem::path out = std::filesystem::path(BR_SCREENSHOT_DIR) / "ui_widgets.png";
     std::filesystem::create_directories(out.parent_path());
     ASSERT_TRUE(stbi_write_png(out.string().c_str(), gl->width(), gl->height(), 4, px.data(), gl->width() * 4));
 
@@ -157,7 +157,7 @@ TEST_F(RenderTest, DrawsAMenuFromTheGeneratedSprites) {
     gl->Clear(0.38f, 0.62f, 0.96f, 1);
     step();
     const auto px = gl->ReadPixels();
-    const std::filesystem::path out = std::filesystem::path(BR_BINARY_DIR) / "screenshots" / "ui_menu.png";
+    const std::filesystem::path out = std::filesystem::path(BR_SCREENSHOT_DIR) / "ui_menu.png";
     std::filesystem::create_directories(out.parent_path());
     ASSERT_TRUE(stbi_write_png(out.string().c_str(), gl->width(), gl->height(), 4, px.data(), gl->width() * 4));
 

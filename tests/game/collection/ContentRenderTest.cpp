@@ -1,5 +1,5 @@
 // Shipped objects and levels drawn headless from a game-like camera: the merged meshes show
-// with their materials' colours. The pictures land in <build>/screenshots/ for a look.
+// with their materials' colours. The pictures land in build/screenshots/ for a look.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,7 +57,7 @@ protected:
         }
         return static_cast<double>(n) / (w * h);
     }
-    std::string Shot(const std::string& name) { return std::string(BR_BINARY_DIR) + "/screenshots/" + name; }
+    std::string Shot(const std::string& name) { return std::string(BR_SCREENSHOT_DIR) + "/" + name; }
 };
 
 TEST_F(ContentRenderTest, ObjectsShowTheirColours) {

@@ -1,5 +1,5 @@
 // The in-game panel of the shipped game scene drawn headless on a 540 x 960 phone screen, with
-// icons in flight and one target met, kept under <build>/screenshots/ for people to look at.
+// icons in flight and one target met, kept under build/screenshots/ for people to look at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,7 +83,7 @@ TEST_F(HudScreenshot, CountersCountdownAndIconsInFlight) {
     simulate(0.3f);
     ASSERT_GE(tc->currentCount, 5) << "icons still in flight";
 
-    const auto dir = std::filesystem::path(BR_BINARY_DIR) / "screenshots";
+    const auto dir = std::filesystem::path(BR_SCREENSHOT_DIR);
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(Renderer::Get().SaveScreenshot((dir / "hud_in_play.png").string()));
     int w = 0, h = 0;

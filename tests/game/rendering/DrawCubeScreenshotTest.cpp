@@ -78,7 +78,7 @@ TEST_F(DrawCubesHeadless, ThousandsOfCubesInOneDrawLandWhereTheCubesAre) {
     step(3);
     EXPECT_EQ(br::Renderer::Get().stats().drawCalls, 2);
 
-    const auto dir = std::filesystem::path(BR_BINARY_DIR) / "screenshots";
+    const auto dir = std::filesystem::path(BR_SCREENSHOT_DIR);
     ASSERT_TRUE(br::Renderer::Get().SaveScreenshot((dir / "cube_batch.png").string()));
     EXPECT_TRUE(std::filesystem::exists(dir / "cube_batch.png"));
 
