@@ -116,6 +116,12 @@ void Mesh::UploadPositionsOnly() {
             glVertexAttribBinding(kAttrModel + c, 1);
             glEnableVertexAttribArray(kAttrModel + c);
         }
+        // The three-face cube finds the eye's side in its own space.
+        for (unsigned c = 0; c < 4; ++c) {
+            glVertexAttribFormat(kAttrInverse + c, 4, GL_FLOAT, GL_FALSE, 64 + c * 16);
+            glVertexAttribBinding(kAttrInverse + c, 1);
+            glEnableVertexAttribArray(kAttrInverse + c);
+        }
         glVertexAttribFormat(kAttrInstanceColor, 4, GL_FLOAT, GL_FALSE, 128);
         glVertexAttribBinding(kAttrInstanceColor, 1);
         glEnableVertexAttribArray(kAttrInstanceColor);
@@ -147,6 +153,25 @@ void Mesh::UploadPositionsOnly() {
             welded[i] = v >= 0 && static_cast<size_t>(v) < remap.size() ? remap[static_cast<size_t>(v)] : 0;
         }
     }
+    // The centred unit cube: append its triangles on the +X, +Y and +Z sides, winding kept.
+    eyeFacesStart_ = -1;
+    const bool unitCube = positions.size() == 8 && indices.size() == 36 && SubMeshCount() == 1 &&
+                          std::all_of(positions.begin(), positions.end(), [](const glm::vec3& p) {
+                              return glm::all(glm::equal(glm::abs(p), glm::vec3(0.5f)));
+                          });
+    if (unitCube) {
+        std::vector<uint32_t> faces;
+        for (size_t t = 0; t + 2 < welded.size(); t += 3)
+            for (int axis = 0; axis < 3; ++axis)
+                if (positions[welded[t]][axis] > 0 && positions[welded[t + 1]][axis] > 0 &&
+                    positions[welded[t + 2]][axis] > 0)
+                    faces.insert(faces.end(), welded.begin() + static_cast<std::ptrdiff_t>(t),
+                                 welded.begin() + static_cast<std::ptrdiff_t>(t + 3));
+        if (faces.size() == kEyeFacesCount) {
+            eyeFacesStart_ = static_cast<int>(welded.size());
+            welded.insert(welded.end(), faces.begin(), faces.end());
+        }
+    }
     glBindVertexArray(depthVao_);
     glBindBuffer(GL_ARRAY_BUFFER, depthVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(glm::vec3)), positions.data(),
@@ -156,6 +181,12 @@ void Mesh::UploadPositionsOnly() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(welded.size() * sizeof(uint32_t)), welded.data(),
                  GL_STATIC_DRAW);
     depthDirty_ = false;
+}
+
+int Mesh::EyeFacesStart() {
+    if (!GraphicsDevice::HasGL()) return -1;
+    if (depthDirty_ || !depthVao_ || !GraphicsDevice::Owns(depthGeneration_)) UploadPositionsOnly();
+    return eyeFacesStart_;
 }
 
 bool Mesh::BindPositionsOnly() {

@@ -84,6 +84,12 @@ public:
     // True when every submesh has base vertex 0 (an indirect draw's own base vertex of 0 then
     // addresses the welded vertices correctly too).
     bool ZeroBaseVertices() const;
+    // A centred 1 x 1 x 1 cube (8 welded corners, 36 indices): the positions-only vertex array
+    // also holds the 18 indices of its three faces on the +X, +Y and +Z sides, from this index on
+    // (else -1; uploads first when needed). A vertex stage that turns each corner toward the eye
+    // draws just the faces that can be seen: half the triangles.
+    int EyeFacesStart();
+    static constexpr int kEyeFacesCount = 18;
 
 private:
     void Upload();
@@ -95,6 +101,7 @@ private:
     unsigned depthVao_ = 0, depthVbo_ = 0, depthIbo_ = 0;
     uint32_t depthGeneration_ = 0;
     bool depthDirty_ = true;
+    int eyeFacesStart_ = -1;
 };
 
 // One cube of a voxel object: its cell on the unit grid and its colour.

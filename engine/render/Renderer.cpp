@@ -33,6 +33,18 @@ namespace {
 // vertex and packed into two vec4s: the albedo with the sky/ground mix, and the shadow-map
 // position with N·L. Only the shadow lookup runs per fragment (soft edges need it there). On
 // flat faces the result is the per-pixel one; on a sphere it is smooth shading.
+// The unit cube drawn from its +X, +Y and +Z faces only (Mesh::EyeFacesStart): each corner is
+// mirrored, axis by axis, to the side of the cube where the eye (or the sun) is, which puts the
+// three faces that can be seen there. An odd number of mirrors would turn the faces inside out,
+// so then x and y swap as well (it maps those three faces onto each other): the cube is only
+// ever rotated, and the winding, and so back-face culling, stays right.
+const char* kEyeSideCorner = R"(
+vec3 EyeSideCorner(vec3 p, vec3 eyeSide) {
+    vec3 s = step(0.0, eyeSide) * 2.0 - 1.0;
+    return (s.x * s.y * s.z < 0.0 ? p.yxz : p) * s;
+}
+)";
+
 const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -46,7 +58,11 @@ uniform mat4 uLightViewProj;
 uniform vec4 uBaseMapST;
 uniform vec4 uBaseColor;
 uniform vec3 uToLight;
+#if DERIVED
+flat out vec4 vAlbedo;  // the instance's colour: the same over the whole cube
+#else
 out vec4 vAlbedo;   // lit: rgb, sky/ground mix in w; unlit: rgba
+#endif
 #if DERIVED
 out vec3 vWorld;    // flat faces: the normal comes from this per pixel
 #elif LIT
@@ -58,8 +74,15 @@ out float vAlpha;
 #if TEXTURED
 out vec2 vUv;
 #endif
+#if EYEFACES
+uniform vec3 uEye;
+#endif
 void main() {
+#if EYEFACES
+    vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, (iMatrixInverse * vec4(uEye, 1.0)).xyz), 1.0);
+#else
     vec4 world = iMatrix * vec4(aPosition, 1.0);
+#endif
     gl_Position = uViewProj * world;
 #if DERIVED
     // Welded corners carry no colour or normal: the mesh is white and flat-faced.
@@ -92,7 +115,11 @@ void main() {
 )";
 
 const char* kFragmentShader = R"(
+#if DERIVED
+flat in vec4 vAlbedo;
+#else
 in vec4 vAlbedo;
+#endif
 #if DERIVED
 in vec3 vWorld;
 uniform mat4 uLightViewProj;
@@ -183,7 +210,17 @@ const char* kShadowVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 iMatrix;
 uniform mat4 uViewProj;
+#if EYEFACES
+layout(location = 8) in mat4 iMatrixInverse;
+uniform vec3 uToLight;
+void main() {
+    // The sun is far away: the faces toward it are those on its side in the cube's own axes.
+    vec3 corner = EyeSideCorner(aPosition, mat3(iMatrixInverse) * uToLight);
+    gl_Position = uViewProj * (iMatrix * vec4(corner, 1.0));
+}
+#else
 void main() { gl_Position = uViewProj * (iMatrix * vec4(aPosition, 1.0)); }
+#endif
 )";
 
 const char* kShadowFragmentShader = R"(
@@ -207,7 +244,7 @@ GLuint Compile(GLenum type, const char* src) {
 GLuint Link(const char* vs, const char* fs, const std::string& defines = "") {
     GLuint p = glCreateProgram();
     const std::string head = "#version 430 core\n" + defines;
-    const std::string vsText = head + vs, fsText = head + fs;
+    const std::string vsText = head + kEyeSideCorner + vs, fsText = head + fs;
     GLuint v = Compile(GL_VERTEX_SHADER, vsText.c_str()), f = Compile(GL_FRAGMENT_SHADER, fsText.c_str());
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -237,7 +274,7 @@ Renderer* g_current = nullptr;
 }  // namespace
 
 // Shader variants: what a draw needs, and nothing it does not.
-enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kVariants = 32 };
+enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kEyeFaces = 32, kVariants = 64 };
 
 struct Program {
     GLuint id = 0;
@@ -248,8 +285,10 @@ struct Program {
 
 struct Renderer::Keep {
     Program variants[kVariants];
-    GLuint shadow = 0;
-    GLint uShadowViewProj = -1;
+    GLuint shadow = 0, shadowEyeFaces = 0;
+    GLint uShadowViewProj = -1, uEyeFacesViewProj = -1, uEyeFacesToLight = -1;
+    GLuint eyeFacesArgs = 0;  // an indirect draw's arguments, turned to the three faces
+    uint32_t eyeFacesArgsHeld[5] = {};
     Program* current = nullptr;
     GLuint fbo = 0, color = 0, depth = 0;  // offscreen target
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -265,6 +304,8 @@ struct Renderer::Keep {
         for (Program& p : variants)
             if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(shadow);
+        glDeleteProgram(shadowEyeFaces);
+        if (eyeFacesArgs) glDeleteBuffers(1, &eyeFacesArgs);
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteRenderbuffers(1, &color);
         if (depth) glDeleteRenderbuffers(1, &depth);
@@ -325,8 +366,11 @@ bool Renderer::EnsureGL() {
     if (gl_) targetDirty_ = true;  // made under another context: start over
     gl_ = std::make_unique<Keep>();
     Keep& k = *gl_;
-    k.shadow = Link(kShadowVertexShader, kShadowFragmentShader);
+    k.shadow = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 0\n");
     k.uShadowViewProj = glGetUniformLocation(k.shadow, "uViewProj");
+    k.shadowEyeFaces = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 1\n");
+    k.uEyeFacesViewProj = glGetUniformLocation(k.shadowEyeFaces, "uViewProj");
+    k.uEyeFacesToLight = glGetUniformLocation(k.shadowEyeFaces, "uToLight");
     glGenBuffers(1, &k.instances);
     // A 1 × 1 "always lit" shadow map.
     glGenTextures(1, &k.dummyShadow);
@@ -491,7 +535,7 @@ void Renderer::UseVariant(unsigned variant) {
         // Made on first use: most scenes need two or three of them.
         std::string defines;
         for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"},
-                                 {kDerived, "DERIVED"}})
+                                 {kDerived, "DERIVED"}, {kEyeFaces, "EYEFACES"}})
             defines += std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
         p.id = Link(kVertexShader, kFragmentShader, defines);
         auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
@@ -529,7 +573,7 @@ void Renderer::UseVariant(unsigned variant) {
     if (p.uEye >= 0) glUniform3fv(p.uEye, 1, glm::value_ptr(c.eye));
 }
 
-void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat) {
+void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat, bool eyeFaces) {
     auto tex = m.GetTexture("_BaseMap");
     unsigned variant = tex ? unsigned{kTextured} : 0u;
     if (!unlit) {
@@ -538,7 +582,9 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool pla
         if (shadowsOn_ && receive) variant |= kShadows;
     }
     weldedDraw_ = plainFlat && !tex && !unlit;
+    eyeFacesDraw_ = weldedDraw_ && eyeFaces;
     if (weldedDraw_) variant |= kDerived;
+    if (eyeFacesDraw_) variant |= kEyeFaces;
     UseVariant(variant);
     const Program& p = *gl_->current;
     const Color c = m.color();
@@ -560,11 +606,17 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool pla
     }
 }
 
-void Renderer::DrawBatch(Batch& b, bool shadowPass) {
+bool Renderer::EyeFacesBatch(const Batch& b) { return b.mesh->plainFlat && b.submesh == 0 && b.mesh->EyeFacesStart() >= 0; }
+
+void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces) {
     const bool welded = shadowPass || weldedDraw_;
     if (b.records.empty() || !(welded ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
     Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
     if (welded) sm.baseVertex = 0;  // folded into the welded indices
+    if (welded && eyeFaces) {
+        sm.indexStart = static_cast<uint32_t>(b.mesh->EyeFacesStart());
+        sm.indexCount = Mesh::kEyeFacesCount;
+    }
     glBindVertexBuffer(1, gl_->instances, static_cast<GLintptr>(b.bufferOffset), sizeof(InstanceRecord));
     const auto first = reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t));
     const auto n = static_cast<GLsizei>(b.records.size());
@@ -588,7 +640,12 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass) {
 
 bool Renderer::WeldedIndirect(IndirectDraw& d) { return d.args->Read<uint32_t>(3) == 0 && d.mesh->ZeroBaseVertices(); }
 
-void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass) {
+bool Renderer::EyeFacesIndirect(IndirectDraw& d) {
+    return d.mesh->plainFlat && d.submesh == 0 && d.args->Read<uint32_t>(0) == d.mesh->indices.size() &&
+           d.args->Read<uint32_t>(2) == 0 && WeldedIndirect(d) && d.mesh->EyeFacesStart() >= 0;
+}
+
+void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces) {
     auto records = d.material->GetBuffer("_PerInstanceItemData");
     if (!records || records->released() || d.args->released()) return;
     // The shadow pass may use the welded positions when the arguments address them the same way
@@ -598,8 +655,28 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass) {
     const GLuint vbo = records->GlBuffer();
     if (!vbo) return;
     glBindVertexBuffer(1, vbo, 0, sizeof(InstanceRecord));
-    const GLuint args = d.args->GlBuffer();
+    GLuint args = d.args->GlBuffer();
     if (!args) return;
+    uint32_t indexCount = d.args->Read<uint32_t>(0);
+    if (welded && eyeFaces) {
+        // The same draw of the same instances, over the three faces' indices: arguments of our
+        // own, sent again only when the caller's change.
+        Keep& k = *gl_;
+        const uint32_t turned[5] = {Mesh::kEyeFacesCount, d.args->Read<uint32_t>(1),
+                                    static_cast<uint32_t>(d.mesh->EyeFacesStart()), 0, d.args->Read<uint32_t>(4)};
+        if (!k.eyeFacesArgs) {
+            glGenBuffers(1, &k.eyeFacesArgs);
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, k.eyeFacesArgs);
+            glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof turned, turned, GL_DYNAMIC_DRAW);
+            std::memcpy(k.eyeFacesArgsHeld, turned, sizeof turned);
+        } else if (std::memcmp(k.eyeFacesArgsHeld, turned, sizeof turned) != 0) {
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, k.eyeFacesArgs);
+            glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof turned, turned, GL_DYNAMIC_DRAW);
+            std::memcpy(k.eyeFacesArgsHeld, turned, sizeof turned);
+        }
+        args = k.eyeFacesArgs;
+        indexCount = Mesh::kEyeFacesCount;
+    }
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
     glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
@@ -607,7 +684,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass) {
     if (!shadowPass) {
         const auto instances = d.args->Read<uint32_t>(1);
         stats_.instances += instances;
-        stats_.triangles += static_cast<int64_t>(instances) * d.args->Read<uint32_t>(0) / 3;
+        stats_.triangles += static_cast<int64_t>(instances) * indexCount / 3;
     }
 }
 
@@ -661,20 +738,34 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glFrontFace(GL_CCW);
+    const glm::vec3 toLight = -dir;
+    glUseProgram(k.shadowEyeFaces);
+    glUniformMatrix4fv(k.uEyeFacesViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform3fv(k.uEyeFacesToLight, 1, glm::value_ptr(toLight));
     glUseProgram(k.shadow);
-    k.current = nullptr;
     glUniformMatrix4fv(k.uShadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    k.current = nullptr;
+    GLuint program = k.shadow;
+    auto use = [&](bool eyeFaces) {
+        const GLuint want = eyeFaces ? k.shadowEyeFaces : k.shadow;
+        if (want != program) glUseProgram(program = want);
+    };
     for (auto& b : batches_) {
         if (b->shadows == ShadowCastingMode::Off || b->material->transparent) continue;
         if (b->shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
-        DrawBatch(*b, true);
+        // Two-sided casters keep all their faces.
+        const bool eyeFaces = b->shadows != ShadowCastingMode::TwoSided && EyeFacesBatch(*b);
+        use(eyeFaces);
+        DrawBatch(*b, true, eyeFaces);
     }
     for (auto& d : indirect_) {
         if (d.shadows == ShadowCastingMode::Off) continue;
         if (d.shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
-        DrawIndirect(d, true);
+        const bool eyeFaces = d.shadows != ShadowCastingMode::TwoSided && EyeFacesIndirect(d);
+        use(eyeFaces);
+        DrawIndirect(d, true, eyeFaces);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
@@ -721,20 +812,20 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& b : batches_) {
             if (b->material->transparent != (pass == 1) || b->shadows == ShadowCastingMode::ShadowsOnly) continue;
-            SetMaterial(*b->material, b->receive, b->unlit, b->mesh->plainFlat);
+            SetMaterial(*b->material, b->receive, b->unlit, b->mesh->plainFlat, EyeFacesBatch(*b));
             if (b->unlit) glDisable(GL_CULL_FACE);
-            DrawBatch(*b, false);
+            DrawBatch(*b, false, eyeFacesDraw_);
             glEnable(GL_CULL_FACE);
         }
         for (auto& d : indirect_) {
             if (d.material->transparent != (pass == 1) || d.shadows == ShadowCastingMode::ShadowsOnly) continue;
-            SetMaterial(*d.material, d.receive, false, d.mesh->plainFlat && WeldedIndirect(d));
-            DrawIndirect(d, false);
+            SetMaterial(*d.material, d.receive, false, d.mesh->plainFlat && WeldedIndirect(d), EyeFacesIndirect(d));
+            DrawIndirect(d, false, eyeFacesDraw_);
         }
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    weldedDraw_ = false;
+    weldedDraw_ = eyeFacesDraw_ = false;
 }
 
 void Renderer::LeaveStateForUI() {

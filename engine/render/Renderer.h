@@ -107,12 +107,17 @@ private:
     void UploadInstances();
     void ShadowPass(const DirectionalLight& light, const Camera* camera);
     void CameraPass(const Camera& camera, const DirectionalLight* light);
-    void DrawBatch(Batch& b, bool shadowPass);
-    void DrawIndirect(IndirectDraw& d, bool shadowPass);
+    // eyeFaces: draw a unit cube's three faces toward the eye (the program set must turn them).
+    void DrawBatch(Batch& b, bool shadowPass, bool eyeFaces = false);
+    void DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces = false);
+    static bool EyeFacesBatch(const Batch& b);
     // `plainFlat`: the mesh is drawn from its welded corners with normals found per pixel.
     // The indirect draw's arguments address the welded corners as they do the mesh's own.
     static bool WeldedIndirect(IndirectDraw& d);
-    void SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat = false);
+    // The indirect draw covers exactly the mesh's unit cube: it may draw only the faces toward the eye.
+    static bool EyeFacesIndirect(IndirectDraw& d);
+    // eyeFaces: the mesh is a plain flat unit cube (Mesh::EyeFacesStart) drawn whole.
+    void SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat = false, bool eyeFaces = false);
     void UseVariant(unsigned variant);
     void LeaveStateForUI();
 
@@ -151,6 +156,7 @@ private:
     uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
     bool weldedDraw_ = false;  // the material set last draws from welded corners
+    bool eyeFacesDraw_ = false;  // ... and, for a unit cube, only the faces toward the eye
     int shadowTaps_ = 0;
     RenderStats stats_;
 };
