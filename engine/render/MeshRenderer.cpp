@@ -1,5 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include <glm/gtc/matrix_inverse.hpp>
+
 #include "engine/scene/GameObject.h"
 
 namespace br {
@@ -7,6 +9,17 @@ namespace br {
 Mesh* MeshRenderer::mesh() const {
     if (!filter_) filter_ = gameObject()->GetComponent<MeshFilter>();
     return filter_ ? filter_->mesh.get() : nullptr;
+}
+
+const glm::mat4& MeshRenderer::worldInverse() const {
+    const Transform* t = transform();
+    const uint32_t version = t->worldVersion();
+    if (!inverseValid_ || version != inverseVersion_) {
+        inverse_ = glm::affineInverse(t->localToWorldMatrix());
+        inverseVersion_ = version;
+        inverseValid_ = true;
+    }
+    return inverse_;
 }
 
 void MeshRenderer::OnEnable() {

@@ -40,8 +40,14 @@ public:
     // Every enabled renderer on an active object, for the renderer's frame.
     static const std::vector<MeshRenderer*>& All() { return all_; }
 
+    // The world matrix's inverse, kept while the node stays where it is.
+    const glm::mat4& worldInverse() const;
+
 private:
     mutable Ref<MeshFilter> filter_;
+    mutable glm::mat4 inverse_{1.0f};
+    mutable uint32_t inverseVersion_ = 0;
+    mutable bool inverseValid_ = false;
     size_t slot_ = SIZE_MAX;
     static inline std::vector<MeshRenderer*> all_;
 };

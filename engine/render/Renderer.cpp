@@ -474,8 +474,10 @@ void Renderer::Gather(const Camera* camera) {
                     last = b;
                 }
             }
-            b->records.emplace_back();
-            FillRecord(b->records.back(), m, white);
+            InstanceRecord& rec = b->records.emplace_back();
+            rec.matrix = m;
+            rec.matrixInverse = r->worldInverse();
+            rec.color = white;
         }
     }
 

@@ -31,6 +31,7 @@ void Transform::UpdateWorld() const {
         world_ = local;
         worldRotation_ = localRotation_;
     }
+    ++worldVersion_;
     dirty_ = false;
 }
 

@@ -40,6 +40,12 @@ public:
     glm::vec3 eulerAngles() const;  // degrees
     void SetEulerAngles(const glm::vec3& degrees);
     const glm::mat4& localToWorldMatrix() const;
+    // Changes whenever the world matrix is worked out anew (so whatever was derived from it, an
+    // inverse say, may be kept until then).
+    uint32_t worldVersion() const {
+        UpdateWorld();
+        return worldVersion_;
+    }
     glm::mat4 worldToLocalMatrix() const;
 
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
@@ -97,6 +103,7 @@ private:
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    mutable uint32_t worldVersion_ = 0;
     uint16_t watchers_ = 0;
 };
 

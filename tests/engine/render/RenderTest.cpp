@@ -204,6 +204,37 @@ TEST_F(HeadlessRender, WeldedCubesLookAsCubesWithTheirNormals) {
     EXPECT_LT(off, welded.rgba.size() / 4 / 500) << off << " pixels differ";
 }
 
+// A cube carried by its parent past the eye turns other faces toward it: what is drawn is
+// worked out from where the cube is now, not where it was last frame.
+TEST_F(HeadlessRender, ACubeMovedByItsParentIsDrawnAsIfItHadAlwaysBeenThere) {
+    auto stage = samples::BuildStage(scene(), 20.0f, {0, 3, -8});
+    stage.camera->transform()->LookAt({0, 0.5f, 0});
+    auto cubeAt = [&](Transform* parent, glm::vec3 local) {
+        GameObject* go = scene().CreateGameObject("Cube", parent);
+        go->transform()->SetLocalPosition(local);
+        go->transform()->SetLocalRotation(glm::angleAxis(0.1f, glm::vec3(0, 1, 0)));
+        go->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+        go->AddComponent<MeshRenderer>();
+        return go;
+    };
+    GameObject* carrier = scene().CreateGameObject("Carrier");
+    GameObject* cube = cubeAt(carrier->transform(), {-1.5f, 0.5f, 0});
+    step();
+    const Pixels before = Read();
+    carrier->transform()->SetPosition({3, 0, 0});
+    step();
+    const Pixels moved = Read();
+    ASSERT_FALSE(moved.rgba == before.rgba) << "the cube is in sight";
+    scene().DestroyImmediate(cube);
+    cubeAt(nullptr, {1.5f, 0.5f, 0});
+    step();
+    const Pixels fresh = Read();
+    ASSERT_EQ(moved.rgba.size(), fresh.rgba.size());
+    size_t off = 0;
+    for (size_t i = 0; i < moved.rgba.size(); ++i) off += moved.rgba[i] != fresh.rgba[i];
+    EXPECT_EQ(off, 0u);
+}
+
 TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
     auto field = samples::BuildCubeField(scene(), {.columns = 4, .rows = 4});
     field.cubes[0]->SetActive(false);
