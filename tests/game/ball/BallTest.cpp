@@ -1,20 +1,22 @@
 // The ball's movement (smoothing, the move, the ground pass, the spin, level speeds) and its
 // contacts (pushing and opening objects, fans, the black hole and its surroundings).
-#if __has_include("game/collection/CollectableController.h")
 #include <gtest/gtest.h>
-#include "game/collection/CollectableController.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/physics/CharacterController.h"
+#include "engine/resources/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
 #include "game/ball/BallCollisionController.h"
 #include "game/ball/BallMovement.h"
 #include "game/ball/JoyStickControl.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/core/GameManager.h"
 #include "support/GameFixture.h"
@@ -321,6 +323,29 @@ TEST_F(BallTest, TheHolesSurroundingsDrawTheBallGentlyTowardIt) {
     EXPECT_FALSE(bm->blackHoleEnv);
 }
 
+// A ball of the biggest size driven at a shipped border for seconds, straight on and along it,
+// stays on the level's side and on the ground: the low wall's top edge holds it.
+TEST_F(BallTest, TheBorderHoldsTheBiggestBall) {
+    Resources::SetRoot(std::filesystem::path(BR_ASSET_DIR) / "Resources");
+    auto border = Resources::LoadTemplate("Items/Platforms/Border_24");
+    Resources::SetRoot({});
+    ASSERT_TRUE(border);
+    const float wallInside = 3.0f - 0.15f;
+    Instantiate(*border, scene(), {3, 0, 0}, glm::quat(1, 0, 0, 0));
+    Play();
+    controller->diameter = bm->diameter = 4.0f;
+    controller->ApplyDiameterToColliders();
+    ball->transform()->SetPosition({-0.5f, 2.05f, 0});
+    bm->LevelUp(10, false);
+    for (glm::vec3 d : {glm::vec3(1, 0, 0), glm::normalize(glm::vec3(1, 0, 0.3f))}) {
+        Steer(d);
+        for (int i = 0; i < 240; ++i) step();
+        const glm::vec3 p = ball->transform()->position();
+        EXPECT_GT(p.x, 0.5f) << "it went up to the wall";
+        EXPECT_LT(p.x, wallInside) << "its centre stays inside";
+        EXPECT_LT(p.y, 2.1f) << "not up on the wall";
+    }
+}
+
 }  // namespace
 }  // namespace br::test
-#endif
