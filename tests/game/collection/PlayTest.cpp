@@ -1,11 +1,10 @@
 // The play behaviour of collectable cubes and objects: the take rule, the 94 % break, the loose
 // cube's settling, the black-hole push, and pushing an object the ball is too small for.
-#if __has_include("game/collection/CollectableController.h")
 #include <gtest/gtest.h>
-#include "game/collection/CollectableController.h"
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/collection/CollectableController.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
@@ -276,4 +275,3 @@ TEST_F(PlayTest, PushBodyIsRemovedAfterRestingHalfASecond) {
 
 }  // namespace
 }  // namespace br::test
-#endif
