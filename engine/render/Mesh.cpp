@@ -116,12 +116,6 @@ void Mesh::UploadPositionsOnly() {
             glVertexAttribBinding(kAttrModel + c, 1);
             glEnableVertexAttribArray(kAttrModel + c);
         }
-        // The three-face cube finds the eye's side in its own space.
-        for (unsigned c = 0; c < 4; ++c) {
-            glVertexAttribFormat(kAttrInverse + c, 4, GL_FLOAT, GL_FALSE, 64 + c * 16);
-            glVertexAttribBinding(kAttrInverse + c, 1);
-            glEnableVertexAttribArray(kAttrInverse + c);
-        }
         glVertexAttribFormat(kAttrInstanceColor, 4, GL_FLOAT, GL_FALSE, 128);
         glVertexAttribBinding(kAttrInstanceColor, 1);
         glEnableVertexAttribArray(kAttrInstanceColor);

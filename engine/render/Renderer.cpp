@@ -38,7 +38,18 @@ namespace {
 // three faces that can be seen there. An odd number of mirrors would turn the faces inside out,
 // so then x and y swap as well (it maps those three faces onto each other): the cube is only
 // ever rotated, and the winding, and so back-face culling, stays right.
+//
+// Which side the eye is on, per axis, is the sign of the eye in the cube's own space: the inverse
+// matrix times the eye. The inverse of an affine matrix is its adjugate over its determinant,
+// and the adjugate's rows are cross products of the matrix's columns, so the signs come from the
+// matrix alone (no second matrix to fetch per vertex), for any affine matrix, shear included.
 const char* kEyeSideCorner = R"(
+vec3 EyeSide(mat4 m, vec3 v) {
+    vec3 c0 = m[0].xyz, c1 = m[1].xyz, c2 = m[2].xyz;
+    vec3 r0 = cross(c1, c2);
+    vec3 side = vec3(dot(r0, v), dot(cross(c2, c0), v), dot(cross(c0, c1), v));
+    return dot(c0, r0) < 0.0 ? -side : side;
+}
 vec3 EyeSideCorner(vec3 p, vec3 eyeSide) {
     vec3 s = step(0.0, eyeSide) * 2.0 - 1.0;
     return (s.x * s.y * s.z < 0.0 ? p.yxz : p) * s;
@@ -79,7 +90,7 @@ uniform vec3 uEye;
 #endif
 void main() {
 #if EYEFACES
-    vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, (iMatrixInverse * vec4(uEye, 1.0)).xyz), 1.0);
+    vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz)), 1.0);
 #else
     vec4 world = iMatrix * vec4(aPosition, 1.0);
 #endif
@@ -211,11 +222,10 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 iMatrix;
 uniform mat4 uViewProj;
 #if EYEFACES
-layout(location = 8) in mat4 iMatrixInverse;
 uniform vec3 uToLight;
 void main() {
     // The sun is far away: the faces toward it are those on its side in the cube's own axes.
-    vec3 corner = EyeSideCorner(aPosition, mat3(iMatrixInverse) * uToLight);
+    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uToLight));
     gl_Position = uViewProj * (iMatrix * vec4(corner, 1.0));
 }
 #else

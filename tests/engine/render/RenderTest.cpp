@@ -178,12 +178,25 @@ TEST_F(HeadlessRender, OneDrawPerRendererGivesTheSamePicture) {
     EXPECT_TRUE(instanced.rgba == single.rgba);
 }
 
-// Cubes drawn from their eight welded corners, each face's normal found per pixel, look as they
-// do from the 24 vertices with their normals: the same light, shade and shadows.
+// Cubes drawn from their welded corners, only the faces toward the eye and the sun, each face's
+// normal found per pixel, look as they do from the 24 vertices with their normals: the same
+// light, shade and shadows, for turned, scaled and sheared cubes alike.
 TEST_F(HeadlessRender, WeldedCubesLookAsCubesWithTheirNormals) {
     auto field = samples::BuildCubeField(scene(), {.columns = 12, .rows = 12, .layers = 2});
     for (size_t i = 0; i < field.cubes.size(); i += 3)
         field.cubes[i]->transform()->SetRotation(glm::angleAxis(0.4f + 0.1f * static_cast<float>(i % 7), glm::normalize(glm::vec3(1, 2, 0.5f))));
+    // Turned cubes under a stretched parent: their matrices are sheared.
+    GameObject* stretched = scene().CreateGameObject("Stretched");
+    const glm::vec3 stretch(3.0f, 0.4f, 1.2f);
+    stretched->transform()->SetLocalScale(stretch);
+    for (int i = 0; i < 24; ++i) {
+        GameObject* go = scene().CreateGameObject("Sheared", stretched->transform());
+        go->transform()->SetLocalPosition((field.CellPosition(i % 12, 2 + 4 * (i / 12)) + glm::vec3(0, 1.0f, 0)) / stretch);
+        go->transform()->SetLocalRotation(glm::angleAxis(0.5f + 0.25f * static_cast<float>(i), glm::normalize(glm::vec3(1, 1 + i % 3, 0.2f))));
+        go->transform()->SetLocalScale(glm::vec3(0.15f));
+        go->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+        go->AddComponent<MeshRenderer>()->materials = {field.palette[static_cast<size_t>(i) % field.palette.size()]};
+    }
     std::shared_ptr<Mesh> cube = Mesh::Cube();
     ASSERT_TRUE(cube->plainFlat);
     step();
@@ -201,7 +214,7 @@ TEST_F(HeadlessRender, WeldedCubesLookAsCubesWithTheirNormals) {
         lit += normals.rgba[i] + normals.rgba[i + 1] + normals.rgba[i + 2] > 0;
     }
     EXPECT_GT(lit, welded.rgba.size() / 8) << "something was drawn";
-    EXPECT_LT(off, welded.rgba.size() / 4 / 500) << off << " pixels differ";
+    EXPECT_LT(off, welded.rgba.size() / 4 / 2000) << off << " pixels differ";
 }
 
 // A cube carried by its parent past the eye turns other faces toward it: what is drawn is
