@@ -1,10 +1,13 @@
 // Frame time of the renderer on this machine's GL (headless, 540 x 960): cubes through
-// automatic instancing, one draw call per cube, the single indirect draw from a record buffer,
-// and a voxel object as one merged mesh against the same object as separate cubes.
+// automatic instancing, one draw call per cube, the single indirect draw from a record buffer
+// (each alone, and the three in turn frame by frame for their ratios), and a voxel object as one
+// merged mesh against the same object as separate cubes.
 // Each iteration is one whole engine frame, finished on the GPU (glFinish).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -90,6 +93,89 @@ void BM_CubesIndirectRecords(benchmark::State& state) {
     Frames(state);
 }
 BENCHMARK(BM_CubesIndirectRecords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The three ways over the same 10 000 cubes, frame by frame in turn (indirect, instanced, one draw
+// each), so that whatever else the machine does weighs on all three alike: the medians of each
+// way's frame time and of the per-round ratios. Each way draws one frame untimed first (its own
+// uploads), then one timed.
+void BM_CubesThreeWaysInTurn(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    auto f = Field(scene, static_cast<int>(state.range(0)));
+    std::vector<InstanceRecord> recs;
+    std::vector<MeshRenderer*> renderers;
+    for (GameObject* go : f.cubes) {
+        InstanceRecord r;
+        r.matrix = go->transform()->localToWorldMatrix();
+        r.matrixInverse = glm::inverse(r.matrix);
+        r.color = go->GetComponent<MeshRenderer>()->sharedMaterial()->color().ToVec4();
+        recs.push_back(r);
+        renderers.push_back(go->GetComponent<MeshRenderer>());
+    }
+    auto buffer = std::make_shared<GpuBuffer>(GpuBuffer::Kind::Structured, static_cast<int>(recs.size()), 144);
+    buffer->SetData(recs);
+    auto mat = std::make_shared<Material>("Batch");
+    mat->SetBuffer("_PerInstanceItemData", buffer);
+    auto cube = Mesh::Cube();
+    auto args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
+    args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(cube->indices.size()), static_cast<uint32_t>(recs.size()), 0, 0, 0});
+    struct Drawer : Component {
+        std::shared_ptr<Mesh> mesh;
+        std::shared_ptr<Material> mat;
+        std::shared_ptr<GpuBuffer> args;
+        bool on = false;
+        void LateUpdate() override {
+            if (on) Renderer::Get().DrawMeshInstancedIndirect(mesh, 0, mat, args);
+        }
+    };
+    auto* d = scene.CreateGameObject("Drawer")->AddComponent<Drawer>();
+    d->mesh = cube;
+    d->mat = mat;
+    d->args = args;
+    Engine& engine = Engine::Get();
+    auto frame = [&] {
+        engine.RunFrame(1.0f / 60.0f);
+        glFinish();
+    };
+    auto timed = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    auto way = [&](int w) {
+        d->on = w == 0;
+        for (MeshRenderer* r : renderers) r->SetEnabled(w != 0);
+        Renderer::Get().autoInstancing = w == 1;
+    };
+    std::vector<double> ms[3], overA, overB;
+    for (auto _ : state) {
+        double t[3];
+        for (int w = 0; w < 3; ++w) {
+            state.PauseTiming();
+            way(w);
+            frame();
+            state.ResumeTiming();
+            t[w] = timed();
+            ms[w].push_back(t[w]);
+        }
+        overA.push_back(t[2] / t[0]);
+        overB.push_back(t[2] / t[1]);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["a_ms"] = median(ms[0]);
+    state.counters["b_ms"] = median(ms[1]);
+    state.counters["c_ms"] = median(ms[2]);
+    state.counters["c_over_a"] = median(overA);
+    state.counters["c_over_b"] = median(overB);
+    Engine::Reset();
+    SingletonRegistry::ResetAll();
+}
+BENCHMARK(BM_CubesThreeWaysInTurn)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 // A solid 25 x 10 x 20 block of 5000 cubes, in two colours.
 std::vector<VoxelCell> Block() {
