@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 #include <epoxy/egl.h>
+#include <epoxy/gl.h>
 #include <link.h>
 
 #include <string>
 #include <vector>
-#include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
 
@@ -29,6 +29,7 @@ EGLDisplay OpenSurfacelessDisplay() {
         return eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
+
 // Takes a reference on the loaded GL driver modules, so terminating the display does not unload
 // them: the few allocations the driver keeps for good must still be named by their module when
 // the leak check at exit looks at them (it is told to leave the driver's alone).
