@@ -58,38 +58,47 @@ void BM_CubesOneDrawEach(benchmark::State& state) {
 }
 BENCHMARK(BM_CubesOneDrawEach)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The batch renderer's path: records made once, one indirect draw a frame, no per-cube objects.
-void BM_CubesIndirectRecords(benchmark::State& state) {
-    if (!Ready(state)) return;
-    Setup();
-    Scene& scene = *Engine::Get().ActiveScene();
-    auto f = Field(scene, static_cast<int>(state.range(0)));
+// The batch renderer's path: the field's cubes as 144-byte records in one buffer, drawn by one
+// indirect draw a frame while `on`.
+struct IndirectDrawer : Component {
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> mat;
+    std::shared_ptr<GpuBuffer> args;
+    bool on = true;
+    void LateUpdate() override {
+        if (on) Renderer::Get().DrawMeshInstancedIndirect(mesh, 0, mat, args);
+    }
+};
+
+IndirectDrawer* AddIndirectDrawer(Scene& scene, const std::vector<GameObject*>& cubes) {
     std::vector<InstanceRecord> recs;
-    for (GameObject* go : f.cubes) {
+    for (GameObject* go : cubes) {
         InstanceRecord r;
         r.matrix = go->transform()->localToWorldMatrix();
         r.matrixInverse = glm::inverse(r.matrix);
         r.color = go->GetComponent<MeshRenderer>()->sharedMaterial()->color().ToVec4();
         recs.push_back(r);
-        go->GetComponent<MeshRenderer>()->SetEnabled(false);
     }
     auto buffer = std::make_shared<GpuBuffer>(GpuBuffer::Kind::Structured, static_cast<int>(recs.size()), 144);
     buffer->SetData(recs);
-    auto mat = std::make_shared<Material>("Batch");
-    mat->SetBuffer("_PerInstanceItemData", buffer);
-    auto cube = Mesh::Cube();
-    auto args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
-    args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(cube->indices.size()), static_cast<uint32_t>(recs.size()), 0, 0, 0});
-    struct Drawer : Component {
-        std::shared_ptr<Mesh> mesh;
-        std::shared_ptr<Material> mat;
-        std::shared_ptr<GpuBuffer> args;
-        void LateUpdate() override { Renderer::Get().DrawMeshInstancedIndirect(mesh, 0, mat, args); }
-    };
-    auto* d = scene.CreateGameObject("Drawer")->AddComponent<Drawer>();
-    d->mesh = cube;
-    d->mat = mat;
-    d->args = args;
+    auto* d = scene.CreateGameObject("Drawer")->AddComponent<IndirectDrawer>();
+    d->mat = std::make_shared<Material>("Batch");
+    d->mat->SetBuffer("_PerInstanceItemData", buffer);
+    d->mesh = Mesh::Cube();
+    d->args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
+    d->args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(d->mesh->indices.size()),
+                                           static_cast<uint32_t>(recs.size()), 0, 0, 0});
+    return d;
+}
+
+// Records made once, one indirect draw a frame, no per-cube renderers.
+void BM_CubesIndirectRecords(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Setup();
+    Scene& scene = *Engine::Get().ActiveScene();
+    auto f = Field(scene, static_cast<int>(state.range(0)));
+    AddIndirectDrawer(scene, f.cubes);
+    for (GameObject* go : f.cubes) go->GetComponent<MeshRenderer>()->SetEnabled(false);
     Frames(state);
 }
 BENCHMARK(BM_CubesIndirectRecords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -103,36 +112,9 @@ void BM_CubesThreeWaysInTurn(benchmark::State& state) {
     Setup();
     Scene& scene = *Engine::Get().ActiveScene();
     auto f = Field(scene, static_cast<int>(state.range(0)));
-    std::vector<InstanceRecord> recs;
+    IndirectDrawer* d = AddIndirectDrawer(scene, f.cubes);
     std::vector<MeshRenderer*> renderers;
-    for (GameObject* go : f.cubes) {
-        InstanceRecord r;
-        r.matrix = go->transform()->localToWorldMatrix();
-        r.matrixInverse = glm::inverse(r.matrix);
-        r.color = go->GetComponent<MeshRenderer>()->sharedMaterial()->color().ToVec4();
-        recs.push_back(r);
-        renderers.push_back(go->GetComponent<MeshRenderer>());
-    }
-    auto buffer = std::make_shared<GpuBuffer>(GpuBuffer::Kind::Structured, static_cast<int>(recs.size()), 144);
-    buffer->SetData(recs);
-    auto mat = std::make_shared<Material>("Batch");
-    mat->SetBuffer("_PerInstanceItemData", buffer);
-    auto cube = Mesh::Cube();
-    auto args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
-    args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(cube->indices.size()), static_cast<uint32_t>(recs.size()), 0, 0, 0});
-    struct Drawer : Component {
-        std::shared_ptr<Mesh> mesh;
-        std::shared_ptr<Material> mat;
-        std::shared_ptr<GpuBuffer> args;
-        bool on = false;
-        void LateUpdate() override {
-            if (on) Renderer::Get().DrawMeshInstancedIndirect(mesh, 0, mat, args);
-        }
-    };
-    auto* d = scene.CreateGameObject("Drawer")->AddComponent<Drawer>();
-    d->mesh = cube;
-    d->mat = mat;
-    d->args = args;
+    for (GameObject* go : f.cubes) renderers.push_back(go->GetComponent<MeshRenderer>());
     Engine& engine = Engine::Get();
     auto frame = [&] {
         engine.RunFrame(1.0f / 60.0f);
