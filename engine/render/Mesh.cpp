@@ -177,15 +177,16 @@ void Mesh::UploadPositionsOnly() {
     depthDirty_ = false;
 }
 
-int Mesh::EyeFacesStart() {
-    if (!GraphicsDevice::HasGL()) return -1;
-    if (depthDirty_ || !depthVao_ || !GraphicsDevice::Owns(depthGeneration_)) UploadPositionsOnly();
-    return eyeFacesStart_;
-}
-
-bool Mesh::BindPositionsOnly() {
+bool Mesh::EnsurePositionsOnly() {
     if (!GraphicsDevice::HasGL()) return false;
     if (depthDirty_ || !depthVao_ || !GraphicsDevice::Owns(depthGeneration_)) UploadPositionsOnly();
+    return true;
+}
+
+int Mesh::EyeFacesStart() { return EnsurePositionsOnly() ? eyeFacesStart_ : -1; }
+
+bool Mesh::BindPositionsOnly() {
+    if (!EnsurePositionsOnly()) return false;
     glBindVertexArray(depthVao_);
     return true;
 }

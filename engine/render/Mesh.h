@@ -94,6 +94,8 @@ public:
 private:
     void Upload();
     void UploadPositionsOnly();
+    // The positions-only arrays are current (uploaded when needed); false without GL.
+    bool EnsurePositionsOnly();
     std::string name_;
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     uint32_t generation_ = 0;

@@ -676,12 +676,9 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces) {
         Keep& k = *gl_;
         const uint32_t turned[5] = {Mesh::kEyeFacesCount, d.args->Read<uint32_t>(1),
                                     static_cast<uint32_t>(d.mesh->EyeFacesStart()), 0, d.args->Read<uint32_t>(4)};
-        if (!k.eyeFacesArgs) {
-            glGenBuffers(1, &k.eyeFacesArgs);
-            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, k.eyeFacesArgs);
-            glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof turned, turned, GL_DYNAMIC_DRAW);
-            std::memcpy(k.eyeFacesArgsHeld, turned, sizeof turned);
-        } else if (std::memcmp(k.eyeFacesArgsHeld, turned, sizeof turned) != 0) {
+        const bool made = k.eyeFacesArgs != 0;
+        if (!made) glGenBuffers(1, &k.eyeFacesArgs);
+        if (!made || std::memcmp(k.eyeFacesArgsHeld, turned, sizeof turned) != 0) {
             glBindBuffer(GL_DRAW_INDIRECT_BUFFER, k.eyeFacesArgs);
             glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof turned, turned, GL_DYNAMIC_DRAW);
             std::memcpy(k.eyeFacesArgsHeld, turned, sizeof turned);
