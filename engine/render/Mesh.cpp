@@ -163,6 +163,10 @@ void Mesh::UploadPositionsOnly() {
                                  welded.begin() + static_cast<std::ptrdiff_t>(t + 3));
         if (faces.size() == kEyeFacesCount) {
             eyeFacesStart_ = static_cast<int>(welded.size());
+            for (size_t i = 0; i < faces.size(); ++i) {
+                const glm::vec3& c = positions[faces[i]];
+                eyeFaceCorners_[i] = static_cast<uint8_t>((c.x > 0 ? 1 : 0) | (c.y > 0 ? 2 : 0) | (c.z > 0 ? 4 : 0));
+            }
             welded.insert(welded.end(), faces.begin(), faces.end());
         }
     }

@@ -4,6 +4,7 @@
 //
 //   auto cube = br::Mesh::Cube();                       // shared, unit size, centred
 //   auto merged = br::VoxelMeshBuilder::Build(cells);   // hidden faces left out
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
@@ -90,6 +91,9 @@ public:
     // draws just the faces that can be seen: half the triangles.
     int EyeFacesStart();
     static constexpr int kEyeFacesCount = 18;
+    // The same 18 triangle corners as corner codes (bit 0: x = +0.5, bit 1: y, bit 2: z), for
+    // drawing many such cubes from one index list; valid while EyeFacesStart() >= 0.
+    const std::array<uint8_t, kEyeFacesCount>& EyeFaceCorners() const { return eyeFaceCorners_; }
 
 private:
     void Upload();
@@ -104,6 +108,7 @@ private:
     uint32_t depthGeneration_ = 0;
     bool depthDirty_ = true;
     int eyeFacesStart_ = -1;
+    std::array<uint8_t, kEyeFacesCount> eyeFaceCorners_{};
 };
 
 // One cube of a voxel object: its cell on the unit grid and its colour.

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -22,11 +23,14 @@
 namespace br {
 namespace {
 
+constexpr int kGroupCubes = Renderer::kCubesPerInstance;
+
 // One shader family, compiled in variants (see Variant): lit or unlit, with or without a base
 // map, alpha and shadow lookups, and a depth-only pass for the shadow map. Instances come as
 // vertex attributes from a 144-byte record buffer (binding 1): faster on a software rasteriser
 // than reading a storage buffer, and phone GPUs that cannot read storage buffers in the vertex
-// stage take the same path.
+// stage take the same path. Unit cubes drawn many per instance read the same buffer as a buffer
+// texture (see kGroupedRecords).
 //
 // Every varying costs setup work for each visible triangle (the bulk of a frame of many small
 // cubes on a software rasteriser), so the lighting terms that vary slowly are worked out per
@@ -56,7 +60,31 @@ vec3 EyeSideCorner(vec3 p, vec3 eyeSide) {
 }
 )";
 
+// Many unit cubes per instance (GROUPED), which spares the driver its work per instance (on a
+// software rasteriser about a fifth of a frame of small cubes). The vertex number picks the cube
+// within the instance and its corner: 7 corners per cube, corner codes 1..7 (bit 0: x = +0.5,
+// bit 1: y, bit 2: z; the turn toward the eye never needs corner 0). The cube's record comes from
+// the frame's record buffer as a buffer texture, nine texels of 16 bytes per record. The last
+// instance's cubes past the batch's end collapse to a point, which draws nothing.
+const char* kGroupedRecords = R"(
+uniform samplerBuffer uRecords;
+uniform int uFirstRecord;
+uniform int uRecordCount;
+const int kGroupCubes = GROUP_CUBES;
+bool GroupedCube(out vec3 corner, out mat4 m, out int record) {
+    int slot = gl_VertexID / 7;
+    int code = gl_VertexID - slot * 7 + 1;
+    corner = vec3(code & 1, (code >> 1) & 1, (code >> 2) & 1) - 0.5;
+    int index = gl_InstanceID * kGroupCubes + slot;
+    record = (uFirstRecord + min(index, uRecordCount - 1)) * 9;
+    m = mat4(texelFetch(uRecords, record), texelFetch(uRecords, record + 1), texelFetch(uRecords, record + 2),
+             texelFetch(uRecords, record + 3));
+    return index < uRecordCount;
+}
+)";
+
 const char* kVertexShader = R"(
+#if !GROUPED
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -64,6 +92,7 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 iMatrix;
 layout(location = 8) in mat4 iMatrixInverse;
 layout(location = 12) in vec4 iColor;
+#endif
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec4 uBaseMapST;
@@ -89,6 +118,13 @@ out vec2 vUv;
 uniform vec3 uEye;
 #endif
 void main() {
+#if GROUPED
+    vec3 aPosition;
+    mat4 iMatrix;
+    int record;
+    bool live = GroupedCube(aPosition, iMatrix, record);
+    vec4 iColor = texelFetch(uRecords, record + 8);
+#endif
 #if EYEFACES
     vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz)), 1.0);
 #else
@@ -99,6 +135,9 @@ void main() {
     // Welded corners carry no colour or normal: the mesh is white and flat-faced.
     vAlbedo = uBaseColor * iColor;
     vWorld = world.xyz;
+#if GROUPED
+    if (!live) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
 #else
     vec4 albedo = uBaseColor * aColor * iColor;
 #if TEXTURED
@@ -218,15 +257,26 @@ void main() {
 )";
 
 const char* kShadowVertexShader = R"(
+#if !GROUPED
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 iMatrix;
+#endif
 uniform mat4 uViewProj;
 #if EYEFACES
 uniform vec3 uToLight;
 void main() {
+#if GROUPED
+    vec3 aPosition;
+    mat4 iMatrix;
+    int record;
+    bool live = GroupedCube(aPosition, iMatrix, record);
+#endif
     // The sun is far away: the faces toward it are those on its side in the cube's own axes.
     vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uToLight));
     gl_Position = uViewProj * (iMatrix * vec4(corner, 1.0));
+#if GROUPED
+    if (!live) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
 }
 #else
 void main() { gl_Position = uViewProj * (iMatrix * vec4(aPosition, 1.0)); }
@@ -254,7 +304,11 @@ GLuint Compile(GLenum type, const char* src) {
 GLuint Link(const char* vs, const char* fs, const std::string& defines = "") {
     GLuint p = glCreateProgram();
     const std::string head = "#version 430 core\n" + defines;
-    const std::string vsText = head + kEyeSideCorner + vs, fsText = head + fs;
+    std::string vsText = head + kEyeSideCorner;
+    if (defines.find("GROUPED 1") != std::string::npos)
+        vsText += "#define GROUP_CUBES " + std::to_string(kGroupCubes) + "\n" + kGroupedRecords;
+    vsText += vs;
+    const std::string fsText = head + fs;
     GLuint v = Compile(GL_VERTEX_SHADER, vsText.c_str()), f = Compile(GL_FRAGMENT_SHADER, fsText.c_str());
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -284,21 +338,30 @@ Renderer* g_current = nullptr;
 }  // namespace
 
 // Shader variants: what a draw needs, and nothing it does not.
-enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kEyeFaces = 32, kVariants = 64 };
+enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kEyeFaces = 32, kGrouped = 64, kVariants = 128 };
 
 struct Program {
     GLuint id = 0;
     GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uToLight = -1,
-          uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1, uEye = -1;
+          uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1, uEye = -1,
+          uFirstRecord = -1, uRecordCount = -1;
     uint64_t cameraStamp = 0;  // which camera's uniforms it holds
 };
 
 struct Renderer::Keep {
     Program variants[kVariants];
-    GLuint shadow = 0, shadowEyeFaces = 0;
+    GLuint shadow = 0, shadowEyeFaces = 0, shadowGrouped = 0;
     GLint uShadowViewProj = -1, uEyeFacesViewProj = -1, uEyeFacesToLight = -1;
-    GLuint eyeFacesArgs = 0;  // an indirect draw's arguments, turned to the three faces
-    uint32_t eyeFacesArgsHeld[5] = {};
+    GLint uGroupedViewProj = -1, uGroupedToLight = -1, uGroupedFirst = -1, uGroupedCount = -1;
+    // Grouped unit cubes: a vertex array with only the index list of kGroupCubes cubes' three
+    // faces, and the frame's instance records as a buffer texture.
+    GLuint groupVao = 0, groupIbo = 0, recordsTex = 0;
+    GLuint indirectTex = 0;    // an indirect draw's records as a buffer texture
+    GLuint boundRecords = 0;   // which of the two texture unit 2 holds
+    std::array<uint8_t, Mesh::kEyeFacesCount> groupCorners{};  // the corner list it was made from
+    GLint maxTexels = 0;
+    GLuint ownArgs = 0;  // an indirect draw's arguments turned to the three faces or the groups,
+    uint32_t ownArgsHeld[5] = {};  // sent again only when they change
     Program* current = nullptr;
     GLuint fbo = 0, color = 0, depth = 0;  // offscreen target
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -315,7 +378,12 @@ struct Renderer::Keep {
             if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(shadow);
         glDeleteProgram(shadowEyeFaces);
-        if (eyeFacesArgs) glDeleteBuffers(1, &eyeFacesArgs);
+        glDeleteProgram(shadowGrouped);
+        if (groupVao) glDeleteVertexArrays(1, &groupVao);
+        if (groupIbo) glDeleteBuffers(1, &groupIbo);
+        if (recordsTex) glDeleteTextures(1, &recordsTex);
+        if (ownArgs) glDeleteBuffers(1, &ownArgs);
+        if (indirectTex) glDeleteTextures(1, &indirectTex);
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteRenderbuffers(1, &color);
         if (depth) glDeleteRenderbuffers(1, &depth);
@@ -381,6 +449,14 @@ bool Renderer::EnsureGL() {
     k.shadowEyeFaces = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 1\n");
     k.uEyeFacesViewProj = glGetUniformLocation(k.shadowEyeFaces, "uViewProj");
     k.uEyeFacesToLight = glGetUniformLocation(k.shadowEyeFaces, "uToLight");
+    k.shadowGrouped = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 1\n#define GROUPED 1\n");
+    k.uGroupedViewProj = glGetUniformLocation(k.shadowGrouped, "uViewProj");
+    k.uGroupedToLight = glGetUniformLocation(k.shadowGrouped, "uToLight");
+    k.uGroupedFirst = glGetUniformLocation(k.shadowGrouped, "uFirstRecord");
+    k.uGroupedCount = glGetUniformLocation(k.shadowGrouped, "uRecordCount");
+    glUseProgram(k.shadowGrouped);
+    glUniform1i(glGetUniformLocation(k.shadowGrouped, "uRecords"), 2);
+    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &k.maxTexels);
     glGenBuffers(1, &k.instances);
     // A 1 × 1 "always lit" shadow map.
     glGenTextures(1, &k.dummyShadow);
@@ -527,6 +603,10 @@ void Renderer::UploadInstances() {
         same = b.records.empty() ||
                std::memcmp(up.data() + b.bufferOffset, b.records.data(), b.records.size() * sizeof(InstanceRecord)) == 0;
     }
+    // The same records as a buffer texture, for cubes drawn many per instance.
+    if (!k.recordsTex) glGenTextures(1, &k.recordsTex);
+    k.boundRecords = 0;  // bound again this frame, whatever else used the unit
+    BindRecordsTexture(k.recordsTex);
     if (same) return;
     up.resize(total);
     for (auto& b : batches_)
@@ -537,6 +617,9 @@ void Renderer::UploadInstances() {
     up.resize(std::max<size_t>(total, sizeof(InstanceRecord)));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(up.size()), up.data(), GL_STREAM_DRAW);
     up.resize(total);
+    glActiveTexture(GL_TEXTURE2);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, k.instances);  // on its new storage
+    glActiveTexture(GL_TEXTURE0);
     k.uploadedValid = true;
 }
 
@@ -547,7 +630,7 @@ void Renderer::UseVariant(unsigned variant) {
         // Made on first use: most scenes need two or three of them.
         std::string defines;
         for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"},
-                                 {kDerived, "DERIVED"}, {kEyeFaces, "EYEFACES"}})
+                                 {kDerived, "DERIVED"}, {kEyeFaces, "EYEFACES"}, {kGrouped, "GROUPED"}})
             defines += std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
         p.id = Link(kVertexShader, kFragmentShader, defines);
         auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
@@ -563,9 +646,12 @@ void Renderer::UseVariant(unsigned variant) {
         p.uShadowStrength = u("uShadowStrength");
         p.uShadowTaps = u("uShadowTaps");
         p.uEye = u("uEye");
+        p.uFirstRecord = u("uFirstRecord");
+        p.uRecordCount = u("uRecordCount");
         glUseProgram(p.id);
         glUniform1i(u("uBaseMap"), 0);
         glUniform1i(u("uShadowMap"), 1);
+        glUniform1i(u("uRecords"), 2);
     }
     if (k.current != &p) {
         glUseProgram(p.id);
@@ -585,7 +671,7 @@ void Renderer::UseVariant(unsigned variant) {
     if (p.uEye >= 0) glUniform3fv(p.uEye, 1, glm::value_ptr(c.eye));
 }
 
-void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat, bool eyeFaces) {
+void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat, bool eyeFaces, bool grouped) {
     auto tex = m.GetTexture("_BaseMap");
     unsigned variant = tex ? unsigned{kTextured} : 0u;
     if (!unlit) {
@@ -595,8 +681,10 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool pla
     }
     weldedDraw_ = plainFlat && !tex && !unlit;
     eyeFacesDraw_ = weldedDraw_ && eyeFaces;
+    groupedDraw_ = eyeFacesDraw_ && grouped;
     if (weldedDraw_) variant |= kDerived;
     if (eyeFacesDraw_) variant |= kEyeFaces;
+    if (groupedDraw_) variant |= kGrouped;
     UseVariant(variant);
     const Program& p = *gl_->current;
     const Color c = m.color();
@@ -620,7 +708,77 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool pla
 
 bool Renderer::EyeFacesBatch(const Batch& b) { return b.mesh->plainFlat && b.submesh == 0 && b.mesh->EyeFacesStart() >= 0; }
 
-void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces) {
+bool Renderer::GroupedBatch(const Batch& b) {
+    // Every record of the frame must be within the buffer texture's reach.
+    return autoInstancing && EyeFacesBatch(b) && Groupable(b.mesh, gl_->uploaded.size());
+}
+
+bool Renderer::Groupable(Mesh* mesh, size_t recordBytes) {
+    Keep& k = *gl_;
+    if (recordBytes / 16 > static_cast<size_t>(k.maxTexels)) return false;
+    if (!k.groupVao || k.groupCorners != mesh->EyeFaceCorners()) {
+        // The index list of kGroupCubes cubes, 7 corners each (codes 1..7 at 0..6).
+        std::vector<uint16_t> list;
+        list.reserve(static_cast<size_t>(kGroupCubes) * Mesh::kEyeFacesCount);
+        for (int c = 0; c < kGroupCubes; ++c)
+            for (uint8_t code : mesh->EyeFaceCorners()) list.push_back(static_cast<uint16_t>(c * 7 + code - 1));
+        if (!k.groupVao) {
+            glGenVertexArrays(1, &k.groupVao);
+            glGenBuffers(1, &k.groupIbo);
+        }
+        glBindVertexArray(k.groupVao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.groupIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(uint16_t)), list.data(),
+                     GL_STATIC_DRAW);
+        k.groupCorners = mesh->EyeFaceCorners();
+    }
+    return true;
+}
+
+void Renderer::BindRecordsTexture(unsigned texture) {
+    Keep& k = *gl_;
+    if (k.boundRecords == texture) return;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_BUFFER, texture);
+    glActiveTexture(GL_TEXTURE0);
+    k.boundRecords = texture;
+}
+
+unsigned Renderer::OwnArguments(const uint32_t (&args)[5]) {
+    Keep& k = *gl_;
+    const bool made = k.ownArgs != 0;
+    if (!made) glGenBuffers(1, &k.ownArgs);
+    if (!made || std::memcmp(k.ownArgsHeld, args, sizeof args) != 0) {
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, k.ownArgs);
+        glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof args, args, GL_DYNAMIC_DRAW);
+        std::memcpy(k.ownArgsHeld, args, sizeof args);
+    }
+    return k.ownArgs;
+}
+
+void Renderer::SetGroupRange(bool shadowPass, int first, int count) {
+    Keep& k = *gl_;
+    glUniform1i(shadowPass ? k.uGroupedFirst : k.current->uFirstRecord, first);
+    glUniform1i(shadowPass ? k.uGroupedCount : k.current->uRecordCount, count);
+}
+
+void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces, bool grouped) {
+    if (grouped && !b.records.empty()) {
+        Keep& k = *gl_;
+        glBindVertexArray(k.groupVao);
+        BindRecordsTexture(k.recordsTex);
+        const auto n = static_cast<GLint>(b.records.size());
+        SetGroupRange(shadowPass, static_cast<GLint>(b.bufferOffset / sizeof(InstanceRecord)), n);
+        // A batch smaller than a group draws just its own cubes' indices.
+        const GLsizei indices = std::min(n, kGroupCubes) * Mesh::kEyeFacesCount;
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr, (n + kGroupCubes - 1) / kGroupCubes);
+        ++(shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls);
+        if (!shadowPass) {
+            stats_.instances += n;
+            stats_.triangles += static_cast<int64_t>(n) * Mesh::kEyeFacesCount / 3;
+        }
+        return;
+    }
     const bool welded = shadowPass || weldedDraw_;
     if (b.records.empty() || !(welded ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
     Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
@@ -657,9 +815,43 @@ bool Renderer::EyeFacesIndirect(IndirectDraw& d) {
            d.args->Read<uint32_t>(2) == 0 && WeldedIndirect(d) && d.mesh->EyeFacesStart() >= 0;
 }
 
-void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces) {
+bool Renderer::GroupedIndirect(IndirectDraw& d) {
+    if (!EyeFacesIndirect(d)) return false;
+    auto records = d.material->GetBuffer("_PerInstanceItemData");
+    return records && Groupable(d.mesh.get(), records->byteSize());
+}
+
+void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, bool grouped) {
     auto records = d.material->GetBuffer("_PerInstanceItemData");
     if (!records || records->released() || d.args->released()) return;
+    if (grouped) {
+        // The caller's instances, many cubes per instance: its records as a buffer texture, and
+        // arguments of our own over the group's index list.
+        Keep& k = *gl_;
+        const GLuint vbo = records->GlBuffer();
+        if (!vbo) return;
+        const uint32_t count = static_cast<uint32_t>(records->count()), first = d.args->Read<uint32_t>(4);
+        const uint32_t n = std::min(d.args->Read<uint32_t>(1), count > first ? count - first : 0u);
+        if (!k.indirectTex) glGenTextures(1, &k.indirectTex);
+        k.boundRecords = 0;
+        BindRecordsTexture(k.indirectTex);
+        glActiveTexture(GL_TEXTURE2);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, vbo);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(k.groupVao);
+        SetGroupRange(shadowPass, static_cast<int>(first), static_cast<int>(n));
+        const uint32_t own[5] = {std::min<uint32_t>(n, kGroupCubes) * Mesh::kEyeFacesCount,
+                                 (n + kGroupCubes - 1) / kGroupCubes, 0, 0, 0};
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, OwnArguments(own));
+        glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, nullptr);
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        ++(shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls);
+        if (!shadowPass) {
+            stats_.instances += n;
+            stats_.triangles += static_cast<int64_t>(n) * Mesh::kEyeFacesCount / 3;
+        }
+        return;
+    }
     // The shadow pass may use the welded positions when the arguments address them the same way
     // (and the lit pass for a plain flat mesh, which SetMaterial was told of).
     const bool welded = (shadowPass || weldedDraw_) && WeldedIndirect(d);
@@ -672,18 +864,10 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces) {
     uint32_t indexCount = d.args->Read<uint32_t>(0);
     if (welded && eyeFaces) {
         // The same draw of the same instances, over the three faces' indices: arguments of our
-        // own, sent again only when the caller's change.
-        Keep& k = *gl_;
+        // own.
         const uint32_t turned[5] = {Mesh::kEyeFacesCount, d.args->Read<uint32_t>(1),
                                     static_cast<uint32_t>(d.mesh->EyeFacesStart()), 0, d.args->Read<uint32_t>(4)};
-        const bool made = k.eyeFacesArgs != 0;
-        if (!made) glGenBuffers(1, &k.eyeFacesArgs);
-        if (!made || std::memcmp(k.eyeFacesArgsHeld, turned, sizeof turned) != 0) {
-            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, k.eyeFacesArgs);
-            glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof turned, turned, GL_DYNAMIC_DRAW);
-            std::memcpy(k.eyeFacesArgsHeld, turned, sizeof turned);
-        }
-        args = k.eyeFacesArgs;
+        args = OwnArguments(turned);
         indexCount = Mesh::kEyeFacesCount;
     }
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
@@ -751,12 +935,15 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
     glUseProgram(k.shadowEyeFaces);
     glUniformMatrix4fv(k.uEyeFacesViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glUniform3fv(k.uEyeFacesToLight, 1, glm::value_ptr(toLight));
+    glUseProgram(k.shadowGrouped);
+    glUniformMatrix4fv(k.uGroupedViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform3fv(k.uGroupedToLight, 1, glm::value_ptr(toLight));
     glUseProgram(k.shadow);
     glUniformMatrix4fv(k.uShadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     k.current = nullptr;
     GLuint program = k.shadow;
-    auto use = [&](bool eyeFaces) {
-        const GLuint want = eyeFaces ? k.shadowEyeFaces : k.shadow;
+    auto use = [&](bool eyeFaces, bool grouped = false) {
+        const GLuint want = grouped ? k.shadowGrouped : eyeFaces ? k.shadowEyeFaces : k.shadow;
         if (want != program) glUseProgram(program = want);
     };
     for (auto& b : batches_) {
@@ -765,16 +952,18 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
         else glEnable(GL_CULL_FACE);
         // Two-sided casters keep all their faces.
         const bool eyeFaces = b->shadows != ShadowCastingMode::TwoSided && EyeFacesBatch(*b);
-        use(eyeFaces);
-        DrawBatch(*b, true, eyeFaces);
+        const bool grouped = eyeFaces && GroupedBatch(*b);
+        use(eyeFaces, grouped);
+        DrawBatch(*b, true, eyeFaces, grouped);
     }
     for (auto& d : indirect_) {
         if (d.shadows == ShadowCastingMode::Off) continue;
         if (d.shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
         const bool eyeFaces = d.shadows != ShadowCastingMode::TwoSided && EyeFacesIndirect(d);
-        use(eyeFaces);
-        DrawIndirect(d, true, eyeFaces);
+        const bool grouped = eyeFaces && GroupedIndirect(d);
+        use(eyeFaces, grouped);
+        DrawIndirect(d, true, eyeFaces, grouped);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
@@ -821,20 +1010,23 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& b : batches_) {
             if (b->material->transparent != (pass == 1) || b->shadows == ShadowCastingMode::ShadowsOnly) continue;
-            SetMaterial(*b->material, b->receive, b->unlit, b->mesh->plainFlat, EyeFacesBatch(*b));
+            const bool eyeFaces = EyeFacesBatch(*b);
+            SetMaterial(*b->material, b->receive, b->unlit, b->mesh->plainFlat, eyeFaces, eyeFaces && GroupedBatch(*b));
             if (b->unlit) glDisable(GL_CULL_FACE);
-            DrawBatch(*b, false, eyeFacesDraw_);
+            DrawBatch(*b, false, eyeFacesDraw_, groupedDraw_);
             glEnable(GL_CULL_FACE);
         }
         for (auto& d : indirect_) {
             if (d.material->transparent != (pass == 1) || d.shadows == ShadowCastingMode::ShadowsOnly) continue;
-            SetMaterial(*d.material, d.receive, false, d.mesh->plainFlat && WeldedIndirect(d), EyeFacesIndirect(d));
-            DrawIndirect(d, false, eyeFacesDraw_);
+            const bool eyeFaces = EyeFacesIndirect(d);
+            SetMaterial(*d.material, d.receive, false, d.mesh->plainFlat && WeldedIndirect(d), eyeFaces,
+                        eyeFaces && GroupedIndirect(d));
+            DrawIndirect(d, false, eyeFacesDraw_, groupedDraw_);
         }
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    weldedDraw_ = eyeFacesDraw_ = false;
+    weldedDraw_ = eyeFacesDraw_ = groupedDraw_ = false;
 }
 
 void Renderer::LeaveStateForUI() {

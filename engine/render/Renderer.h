@@ -58,6 +58,9 @@ public:
 
     // Off: one draw call per renderer (for comparison; the picture is the same).
     bool autoInstancing = true;
+    // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
+    // records read from a buffer texture: the driver's work per instance is then shared.
+    static constexpr int kCubesPerInstance = 64;
 
     // An instanced draw whose arguments (index count, instance count, first index, base vertex,
     // first instance) come from `args`, and whose instance records (InstanceRecord, stride 144)
@@ -108,16 +111,29 @@ private:
     void ShadowPass(const DirectionalLight& light, const Camera* camera);
     void CameraPass(const Camera& camera, const DirectionalLight* light);
     // eyeFaces: draw a unit cube's three faces toward the eye (the program set must turn them).
-    void DrawBatch(Batch& b, bool shadowPass, bool eyeFaces = false);
-    void DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces = false);
+    // grouped: ... as many unit cubes per instance (GroupedBatch said yes; the program set reads
+    // their records from the buffer texture).
+    void DrawBatch(Batch& b, bool shadowPass, bool eyeFaces = false, bool grouped = false);
+    void DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces = false, bool grouped = false);
     static bool EyeFacesBatch(const Batch& b);
+    // The batch's unit cubes may be drawn many per instance (instancing on, records in reach).
+    bool GroupedBatch(const Batch& b);
+    bool GroupedIndirect(IndirectDraw& d);
+    // The group index list is ready for `mesh` (a unit cube with EyeFacesStart() >= 0), and
+    // records of `recordBytes` fit in a buffer texture.
+    bool Groupable(Mesh* mesh, size_t recordBytes);
+    void BindRecordsTexture(unsigned texture);  // on texture unit 2
+    void SetGroupRange(bool shadowPass, int first, int count);  // on the grouped program in use
+    // A renderer-owned indirect-arguments buffer holding `args` (sent only when they change).
+    unsigned OwnArguments(const uint32_t (&args)[5]);
     // `plainFlat`: the mesh is drawn from its welded corners with normals found per pixel.
     // The indirect draw's arguments address the welded corners as they do the mesh's own.
     static bool WeldedIndirect(IndirectDraw& d);
     // The indirect draw covers exactly the mesh's unit cube: it may draw only the faces toward the eye.
     static bool EyeFacesIndirect(IndirectDraw& d);
     // eyeFaces: the mesh is a plain flat unit cube (Mesh::EyeFacesStart) drawn whole.
-    void SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat = false, bool eyeFaces = false);
+    void SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat = false, bool eyeFaces = false,
+                     bool grouped = false);
     void UseVariant(unsigned variant);
     void LeaveStateForUI();
 
@@ -157,6 +173,7 @@ private:
     bool shadowsOn_ = false;
     bool weldedDraw_ = false;  // the material set last draws from welded corners
     bool eyeFacesDraw_ = false;  // ... and, for a unit cube, only the faces toward the eye
+    bool groupedDraw_ = false;   // ... many cubes per instance
     int shadowTaps_ = 0;
     RenderStats stats_;
 };

@@ -178,6 +178,80 @@ TEST_F(HeadlessRender, OneDrawPerRendererGivesTheSamePicture) {
     EXPECT_TRUE(instanced.rgba == single.rgba);
 }
 
+// Instanced cubes are drawn many per instance: batches of any size around a group's give the
+// picture of one draw each, for blended cubes too (a cube drawn twice would blend twice), with
+// one draw per batch; so do the same cubes as records of indirect draws that start past the
+// first record.
+TEST_F(HeadlessRender, CubesManyPerInstanceGiveThePictureOfOneDrawEach) {
+    samples::BuildStage(scene(), 40.0f, {0, 12, -12}, {0, 0, 0});
+    auto opaque = std::make_shared<Material>("Opaque");
+    opaque->SetColor({0.9f, 0.4f, 0.1f, 1});
+    auto glass = std::make_shared<Material>("Glass");
+    glass->SetColor({0.2f, 0.5f, 1, 0.5f});
+    glass->transparent = true;
+    const int g = Renderer::kCubesPerInstance;
+    for (int count : {1, g - 1, g, g + 1, 2 * g + 5}) {
+        SCOPED_TRACE(count);
+        std::vector<GameObject*> cubes;
+        // Records for the indirect draws; the first two are cubes in plain sight that must not show.
+        std::vector<InstanceRecord> records[2];
+        for (auto& r : records) {
+            r.resize(2);
+            r[0].matrix = glm::translate(glm::mat4(1.0f), {0, 2.5f, 0});
+            r[1].matrix = glm::translate(glm::mat4(1.0f), {1.5f, 2.5f, -1.5f});
+        }
+        for (int i = 0; i < count; ++i)
+            for (const auto& mat : {opaque, glass}) {
+                GameObject* go = scene().CreateGameObject("Cube");
+                const float lift = mat == glass ? 1.2f : 0.25f;
+                go->transform()->SetPosition({(i % 12 - 5.5f) * 0.7f, lift, (i / 12 - 5.5f) * 0.7f});
+                go->transform()->SetRotation(glm::angleAxis(0.3f * static_cast<float>(i), glm::vec3(0, 1, 0)));
+                go->transform()->SetLocalScale(glm::vec3(0.5f));
+                go->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+                go->AddComponent<MeshRenderer>()->materials = {mat};
+                cubes.push_back(go);
+                InstanceRecord& r = records[mat == glass].emplace_back();
+                r.matrix = go->transform()->localToWorldMatrix();
+                r.matrixInverse = glm::inverse(r.matrix);
+                r.color = mat->color().ToVec4();
+            }
+        Renderer::Get().autoInstancing = true;
+        step();
+        const Pixels grouped = Read();
+        EXPECT_EQ(Renderer::Get().stats().drawCalls, 3);  // the ground and two batches
+        EXPECT_EQ(Renderer::Get().stats().shadowDrawCalls, 1);  // blended cubes cast none
+        Renderer::Get().autoInstancing = false;
+        step();
+        const Pixels single = Read();
+        EXPECT_EQ(Renderer::Get().stats().drawCalls, 1 + 2 * count);
+        auto differ = [](const Pixels& a, const Pixels& b) {
+            size_t off = 0;
+            for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) off += a.rgba[i] != b.rgba[i];
+            return off;
+        };
+        EXPECT_EQ(differ(grouped, single), 0u);
+
+        for (GameObject* go : cubes) go->GetComponent<MeshRenderer>()->SetEnabled(false);
+        auto cube = Mesh::Cube();
+        auto args = std::make_shared<GpuBuffer>(GpuBuffer::Kind::IndirectArguments, 5, 4);
+        args->SetData(std::vector<uint32_t>{static_cast<uint32_t>(cube->indices.size()), static_cast<uint32_t>(count), 0, 0, 2});
+        std::shared_ptr<Material> batch[2];
+        for (int m = 0; m < 2; ++m) {
+            batch[m] = std::make_shared<Material>("Batch");
+            batch[m]->transparent = m == 1;
+            auto buffer = std::make_shared<GpuBuffer>(GpuBuffer::Kind::Structured, static_cast<int>(records[m].size()), 144);
+            buffer->SetData(records[m]);
+            batch[m]->SetBuffer("_PerInstanceItemData", buffer);
+            // Blended cubes cast no shadow, as their renderers' batches do not.
+            Renderer::Get().DrawMeshInstancedIndirect(cube, 0, batch[m], args, m == 1 ? ShadowCastingMode::Off : ShadowCastingMode::On);
+        }
+        step();
+        EXPECT_EQ(Renderer::Get().stats().drawCalls, 3);
+        EXPECT_EQ(differ(Read(), single), 0u);
+        for (GameObject* go : cubes) scene().DestroyImmediate(go);
+    }
+}
+
 // Cubes drawn from their welded corners, only the faces toward the eye and the sun, each face's
 // normal found per pixel, look as they do from the 24 vertices with their normals: the same
 // light, shade and shadows, for turned, scaled and sheared cubes alike.
