@@ -66,20 +66,26 @@ vec3 EyeSideCorner(vec3 p, vec3 eyeSide) {
 // bit 1: y, bit 2: z; the turn toward the eye never needs corner 0). The cube's record comes from
 // the frame's record buffer as a buffer texture, nine texels of 16 bytes per record. The last
 // instance's cubes past the batch's end collapse to a point, which draws nothing.
+// GroupedCube() sets what the attributes would hold for other draws.
 const char* kGroupedRecords = R"(
 uniform samplerBuffer uRecords;
 uniform int uFirstRecord;
 uniform int uRecordCount;
 const int kGroupCubes = GROUP_CUBES;
-bool GroupedCube(out vec3 corner, out mat4 m, out int record) {
+vec3 aPosition;
+mat4 iMatrix;
+vec4 iColor;
+bool live;  // false: past the batch's end
+void GroupedCube() {
     int slot = gl_VertexID / 7;
     int code = gl_VertexID - slot * 7 + 1;
-    corner = vec3(code & 1, (code >> 1) & 1, (code >> 2) & 1) - 0.5;
+    aPosition = vec3(code & 1, (code >> 1) & 1, (code >> 2) & 1) - 0.5;
     int index = gl_InstanceID * kGroupCubes + slot;
-    record = (uFirstRecord + min(index, uRecordCount - 1)) * 9;
-    m = mat4(texelFetch(uRecords, record), texelFetch(uRecords, record + 1), texelFetch(uRecords, record + 2),
-             texelFetch(uRecords, record + 3));
-    return index < uRecordCount;
+    int record = (uFirstRecord + min(index, uRecordCount - 1)) * 9;
+    iMatrix = mat4(texelFetch(uRecords, record), texelFetch(uRecords, record + 1), texelFetch(uRecords, record + 2),
+                   texelFetch(uRecords, record + 3));
+    iColor = texelFetch(uRecords, record + 8);
+    live = index < uRecordCount;
 }
 )";
 
@@ -119,11 +125,7 @@ uniform vec3 uEye;
 #endif
 void main() {
 #if GROUPED
-    vec3 aPosition;
-    mat4 iMatrix;
-    int record;
-    bool live = GroupedCube(aPosition, iMatrix, record);
-    vec4 iColor = texelFetch(uRecords, record + 8);
+    GroupedCube();
 #endif
 #if EYEFACES
     vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz)), 1.0);
@@ -266,10 +268,7 @@ uniform mat4 uViewProj;
 uniform vec3 uToLight;
 void main() {
 #if GROUPED
-    vec3 aPosition;
-    mat4 iMatrix;
-    int record;
-    bool live = GroupedCube(aPosition, iMatrix, record);
+    GroupedCube();
 #endif
     // The sun is far away: the faces toward it are those on its side in the cube's own axes.
     vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uToLight));
@@ -603,10 +602,6 @@ void Renderer::UploadInstances() {
         same = b.records.empty() ||
                std::memcmp(up.data() + b.bufferOffset, b.records.data(), b.records.size() * sizeof(InstanceRecord)) == 0;
     }
-    // The same records as a buffer texture, for cubes drawn many per instance.
-    if (!k.recordsTex) glGenTextures(1, &k.recordsTex);
-    k.boundRecords = 0;  // bound again this frame, whatever else used the unit
-    BindRecordsTexture(k.recordsTex);
     if (same) return;
     up.resize(total);
     for (auto& b : batches_)
@@ -617,9 +612,9 @@ void Renderer::UploadInstances() {
     up.resize(std::max<size_t>(total, sizeof(InstanceRecord)));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(up.size()), up.data(), GL_STREAM_DRAW);
     up.resize(total);
-    glActiveTexture(GL_TEXTURE2);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, k.instances);  // on its new storage
-    glActiveTexture(GL_TEXTURE0);
+    // The same records as a buffer texture, for cubes drawn many per instance.
+    if (!k.recordsTex) glGenTextures(1, &k.recordsTex);
+    BindRecordsTexture(k.recordsTex, k.instances);  // on its new storage
     k.uploadedValid = true;
 }
 
@@ -735,13 +730,21 @@ bool Renderer::Groupable(Mesh* mesh, size_t recordBytes) {
     return true;
 }
 
-void Renderer::BindRecordsTexture(unsigned texture) {
+void Renderer::BindRecordsTexture(unsigned texture, unsigned buffer) {
     Keep& k = *gl_;
-    if (k.boundRecords == texture) return;
+    if (k.boundRecords == texture && !buffer) return;
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_BUFFER, texture);
+    if (buffer) glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer);
     glActiveTexture(GL_TEXTURE0);
     k.boundRecords = texture;
+}
+
+void Renderer::CountDraw(bool shadowPass, int draws, int64_t instances, int64_t indicesPerInstance) {
+    (shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls) += draws;
+    if (shadowPass) return;
+    stats_.instances += instances;
+    stats_.triangles += instances * indicesPerInstance / 3;
 }
 
 unsigned Renderer::OwnArguments(const uint32_t (&args)[5]) {
@@ -772,11 +775,7 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces, bool grouped)
         // A batch smaller than a group draws just its own cubes' indices.
         const GLsizei indices = std::min(n, kGroupCubes) * Mesh::kEyeFacesCount;
         glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr, (n + kGroupCubes - 1) / kGroupCubes);
-        ++(shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls);
-        if (!shadowPass) {
-            stats_.instances += n;
-            stats_.triangles += static_cast<int64_t>(n) * Mesh::kEyeFacesCount / 3;
-        }
+        CountDraw(shadowPass, 1, n, Mesh::kEyeFacesCount);
         return;
     }
     const bool welded = shadowPass || weldedDraw_;
@@ -790,22 +789,16 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces, bool grouped)
     glBindVertexBuffer(1, gl_->instances, static_cast<GLintptr>(b.bufferOffset), sizeof(InstanceRecord));
     const auto first = reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t));
     const auto n = static_cast<GLsizei>(b.records.size());
-    int& calls = shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls;
     if (autoInstancing) {
         glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount),
                                                       GL_UNSIGNED_INT, first, n, sm.baseVertex, 0);
-        ++calls;
     } else {
         for (GLsizei i = 0; i < n; ++i)
             glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount),
                                                           GL_UNSIGNED_INT, first, 1, sm.baseVertex,
                                                           static_cast<GLuint>(i));
-        calls += n;
     }
-    if (!shadowPass) {
-        stats_.instances += n;
-        stats_.triangles += static_cast<int64_t>(n) * sm.indexCount / 3;
-    }
+    CountDraw(shadowPass, autoInstancing ? 1 : n, n, sm.indexCount);
 }
 
 bool Renderer::WeldedIndirect(IndirectDraw& d) { return d.args->Read<uint32_t>(3) == 0 && d.mesh->ZeroBaseVertices(); }
@@ -833,11 +826,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, boo
         const uint32_t count = static_cast<uint32_t>(records->count()), first = d.args->Read<uint32_t>(4);
         const uint32_t n = std::min(d.args->Read<uint32_t>(1), count > first ? count - first : 0u);
         if (!k.indirectTex) glGenTextures(1, &k.indirectTex);
-        k.boundRecords = 0;
-        BindRecordsTexture(k.indirectTex);
-        glActiveTexture(GL_TEXTURE2);
-        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, vbo);
-        glActiveTexture(GL_TEXTURE0);
+        BindRecordsTexture(k.indirectTex, vbo);
         glBindVertexArray(k.groupVao);
         SetGroupRange(shadowPass, static_cast<int>(first), static_cast<int>(n));
         const uint32_t own[5] = {std::min<uint32_t>(n, kGroupCubes) * Mesh::kEyeFacesCount,
@@ -845,11 +834,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, boo
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, OwnArguments(own));
         glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, nullptr);
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
-        ++(shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls);
-        if (!shadowPass) {
-            stats_.instances += n;
-            stats_.triangles += static_cast<int64_t>(n) * Mesh::kEyeFacesCount / 3;
-        }
+        CountDraw(shadowPass, 1, n, Mesh::kEyeFacesCount);
         return;
     }
     // The shadow pass may use the welded positions when the arguments address them the same way
@@ -873,12 +858,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, boo
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
     glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
-    ++(shadowPass ? stats_.shadowDrawCalls : stats_.drawCalls);
-    if (!shadowPass) {
-        const auto instances = d.args->Read<uint32_t>(1);
-        stats_.instances += instances;
-        stats_.triangles += static_cast<int64_t>(instances) * indexCount / 3;
-    }
+    CountDraw(shadowPass, 1, d.args->Read<uint32_t>(1), indexCount);
 }
 
 void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {

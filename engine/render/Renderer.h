@@ -122,7 +122,9 @@ private:
     // The group index list is ready for `mesh` (a unit cube with EyeFacesStart() >= 0), and
     // records of `recordBytes` fit in a buffer texture.
     bool Groupable(Mesh* mesh, size_t recordBytes);
-    void BindRecordsTexture(unsigned texture);  // on texture unit 2
+    // On texture unit 2; with `buffer`, pointed at that buffer's (new) storage first.
+    void BindRecordsTexture(unsigned texture, unsigned buffer = 0);
+    void CountDraw(bool shadowPass, int draws, int64_t instances, int64_t indicesPerInstance);
     void SetGroupRange(bool shadowPass, int first, int count);  // on the grouped program in use
     // A renderer-owned indirect-arguments buffer holding `args` (sent only when they change).
     unsigned OwnArguments(const uint32_t (&args)[5]);
