@@ -8,6 +8,7 @@
 #include <set>
 
 #include "support/BotRun.h"
+#include "support/ShippedLevels.h"
 
 // Every level the game ships, played by the bot to the end: the fixed levels in their order and
 // every template of the random pool. They run undrawn on the optimised game when the build has
@@ -20,67 +21,6 @@ std::string FastGame() {
     if (std::filesystem::exists(BR_FAST_GAME)) return BR_FAST_GAME;
 #endif
     return {};
-}
-
-// The level manager's lists in the game scene.
-struct Lists {
-    std::vector<std::string> levels, randomLevels;
-    std::vector<int> order;  // the level list: template index per level number - 1
-};
-
-void FindLists(const nlohmann::json& j, Lists& out) {
-    if (j.is_object()) {
-        if (j.contains("levels") && j.contains("randomLevels")) {
-            out.levels = j["levels"].get<std::vector<std::string>>();
-            out.randomLevels = j["randomLevels"].get<std::vector<std::string>>();
-        }
-        for (const auto& [k, v] : j.items()) FindLists(v, out);
-    } else if (j.is_array()) {
-        for (const auto& v : j) FindLists(v, out);
-    }
-}
-
-Lists ReadLists(const std::filesystem::path& assets) {
-    Lists lists;
-    std::ifstream scene(assets / "Resources" / "Scenes" / "Game.json");
-    FindLists(nlohmann::json::parse(scene), lists);
-    std::ifstream list(assets / "Resources" / "Levels" / "LevelList.json");
-    const nlohmann::json entries = nlohmann::json::parse(list)["levelLists"];
-    for (const auto& e : entries) lists.order.push_back(e["levelIndex"].get<int>());
-    return lists;
-}
-
-struct Shipped {
-    std::string name;  // the template
-    int templateIndex;
-    int level;         // the level number that plays it (past the list: in the extended copy)
-    bool pool;         // a template of the random pool
-    friend void PrintTo(const Shipped& s, std::ostream* os) { *os << s.name << " as level " << s.level; }
-};
-
-std::vector<Shipped> ShippedLevels() {
-    const Lists lists = ReadLists(BR_ASSET_DIR);
-    std::vector<Shipped> out;
-    std::set<std::string> seen;
-    for (size_t k = 0; k < lists.order.size(); ++k) {
-        const int t = lists.order[k];
-        if (t < 0 || t >= static_cast<int>(lists.levels.size())) continue;
-        out.push_back({lists.levels[t], t, static_cast<int>(k) + 1, false});
-        seen.insert(lists.levels[t]);
-    }
-    // The pool's templates go on after the list in a copy of the assets, so each plays for sure
-    // (the game's own draw never takes the last one).
-    int next = static_cast<int>(lists.order.size()) + 1;
-    for (const std::string& name : lists.randomLevels) {
-        if (seen.count(name)) continue;
-        for (size_t t = 0; t < lists.levels.size(); ++t)
-            if (lists.levels[t] == name) {
-                out.push_back({name, static_cast<int>(t), next++, true});
-                seen.insert(name);
-                break;
-            }
-    }
-    return out;
 }
 
 // A copy of the assets whose level list runs on through the random pool's templates.
@@ -102,8 +42,8 @@ std::filesystem::path ExtendedAssets(const std::vector<Shipped>& all) {
 class EveryLevel : public ::testing::TestWithParam<Shipped> {};
 
 TEST(EveryLevelList, CoversTheListAndThePool) {
-    const Lists lists = ReadLists(BR_ASSET_DIR);
-    const auto all = ShippedLevels();
+    const LevelLists lists = ReadLevelLists(BR_ASSET_DIR);
+    const auto all = ShippedLevels(BR_ASSET_DIR);
     ASSERT_FALSE(lists.order.empty());
     ASSERT_FALSE(lists.randomLevels.empty());
     std::set<std::string> names;
@@ -113,7 +53,7 @@ TEST(EveryLevelList, CoversTheListAndThePool) {
 
 TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
     const Shipped s = GetParam();
-    const auto all = ShippedLevels();
+    const auto all = ShippedLevels(BR_ASSET_DIR);
     const std::filesystem::path assets = s.pool ? ExtendedAssets(all) : std::filesystem::path(BR_ASSET_DIR);
     const float limit = LevelTime(LevelFile(assets, s.level));
     ASSERT_GT(limit, 0.0f);
@@ -136,10 +76,8 @@ TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
     RecordProperty("seconds_left", std::to_string(limit - used));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel, ::testing::ValuesIn(ShippedLevels()), [](const auto& info) {
-    std::string n = info.param.name.substr(info.param.name.rfind('/') + 1);
-    return n + (info.param.pool ? "_Pool" : "");
-});
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel, ::testing::ValuesIn(ShippedLevels(BR_ASSET_DIR)),
+                         [](const auto& info) { return ShippedName(info.param); });
 
 }  // namespace
 }  // namespace br::test

@@ -8,13 +8,14 @@
 #include "game/levels/LevelReport.h"
 #include "game/levels/MaterialHelper.h"
 #include "support/GameFixture.h"
+#include "support/ShippedLevels.h"
 
 namespace br::test {
 namespace {
 
 class ShippedLevelsTest : public GameFixture {};
 
-TEST_F(ShippedLevelsTest, EveryLevelLoadsResolvesAndIsWinnableFromItsCubes) {
+TEST_F(ShippedLevelsTest, TheListPointsAtTemplatesAndThePoolIsNotEmpty) {
     LoadGame();
     LevelManager* lm = LevelManager::Instance();
     ASSERT_TRUE(lm);
@@ -25,34 +26,39 @@ TEST_F(ShippedLevelsTest, EveryLevelLoadsResolvesAndIsWinnableFromItsCubes) {
         ASSERT_LT(e.levelIndex, static_cast<int>(lm->levels.size())) << "list entry " << e.fakeIndex;
     }
     ASSERT_FALSE(lm->randomLevels.empty());
+    // The cases below are made from the asset files when the tests are registered: they must
+    // cover what the game itself reads.
+    std::set<std::string> cases;
+    for (const Shipped& s : ShippedLevels(BR_ASSET_DIR)) cases.insert(s.name);
+    for (const LevelList& e : lm->levelLists) EXPECT_TRUE(cases.count(lm->levels[size_t(e.levelIndex)]));
+    for (const std::string& r : lm->randomLevels) EXPECT_TRUE(cases.count(r)) << r;
+}
+
+// One case per level, in play order (the list's, then the random pool's), so they run side by side.
+class EveryShippedLevel : public GameFixture, public ::testing::WithParamInterface<Shipped> {};
+
+TEST_P(EveryShippedLevel, LoadsResolvesAndIsWinnableFromItsCubes) {
+    const Shipped& level = GetParam();
+    LoadGame();
+    ASSERT_TRUE(MaterialHelper::Instance());
     const auto materials = MaterialHelper::Instance()->materials;
     const auto grey = MaterialHelper::Instance()->greyMaterial;
     ASSERT_FALSE(materials.empty());
     ASSERT_TRUE(grey);
-
-    // The list's levels in play order, then the random pool's templates not already seen.
-    std::vector<std::string> order;
-    std::set<std::string> seen;
-    for (const LevelList& e : lm->levelLists)
-        if (seen.insert(lm->levels[static_cast<size_t>(e.levelIndex)]).second)
-            order.push_back(lm->levels[static_cast<size_t>(e.levelIndex)]);
-    for (const std::string& r : lm->randomLevels)
-        if (seen.insert(r).second) order.push_back(r);
-
-    for (size_t i = 0; i < order.size(); ++i) {
-        SCOPED_TRACE(order[i]);
-        std::string error;
-        auto s = LevelReport::Build(order[i], materials, grey, error);
-        ASSERT_TRUE(s) << error;
-        EXPECT_TRUE(s->loadEventRaised);
-        EXPECT_TRUE(s->missingItems.empty()) << "first missing: " << s->missingItems.front();
-        EXPECT_EQ(s->placedItems, s->fileItems);
-        EXPECT_GT(s->objects, 0u);
-        EXPECT_FALSE(s->targets.empty());
-        EXPECT_GT(s->levelTime, 0.0f);
-        EXPECT_TRUE(s->TargetsReachable()) << LevelReport::Format(int(i) + 1, *s);
-    }
+    std::string error;
+    auto s = LevelReport::Build(level.name, materials, grey, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(s->loadEventRaised);
+    EXPECT_TRUE(s->missingItems.empty()) << "first missing: " << s->missingItems.front();
+    EXPECT_EQ(s->placedItems, s->fileItems);
+    EXPECT_GT(s->objects, 0u);
+    EXPECT_FALSE(s->targets.empty());
+    EXPECT_GT(s->levelTime, 0.0f);
+    EXPECT_TRUE(s->TargetsReachable()) << LevelReport::Format(level.level, *s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryShippedLevel, ::testing::ValuesIn(ShippedLevels(BR_ASSET_DIR)),
+                         [](const auto& info) { return ShippedName(info.param); });
 
 TEST_F(ShippedLevelsTest, TheGameSceneLoadsTheFirstLevelAndOnePastTheList) {
     for (int stored : {0, 100000}) {
