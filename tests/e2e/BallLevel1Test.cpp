@@ -13,7 +13,7 @@ TEST(BallLevel1Test, TheBotCollectsAndTheBallGrows) {
     const auto data = std::filesystem::temp_directory_path() / ("br-ball1-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     auto r = RunProcess(GameBinary(), {"--headless", "--level", "1", "--autoplay", "--events", "--seed", "3",
-                                       "--frames", "900", "--data-dir", data.string()});
+                                       "--frames", "900", "--data-dir", data.string(), "--no-render"});
     std::filesystem::remove_all(data);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     int maxLevel = 0;

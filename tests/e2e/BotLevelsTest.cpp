@@ -24,7 +24,10 @@ TEST_P(BotWinsLevel, WonWithinItsTime) {
     const auto [level, frames] = GetParam();
     const float limit = LevelTime(LevelFile(BR_ASSET_DIR, level));
     ASSERT_GT(limit, 0.0f);
-    const BotRun run = PlayWithBot(level, frames, {.extraArgs = {"--until-end"}});
+    // Level 1 is played drawn, the others undrawn: the picture adds nothing to what they check.
+    std::vector<std::string> args = {"--until-end"};
+    if (level != 1) args.push_back("--no-render");
+    const BotRun run = PlayWithBot(level, frames, {.extraArgs = args});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const int64_t started = run.FrameOf("event", "level started");
     const int64_t won = run.FrameOf("event", "level completed");
@@ -61,7 +64,7 @@ TEST(BotLevelsTest, ImpossibleTargetFailsOnTime) {
         }
     std::ofstream(assets / "Resources" / "Levels" / "Level_0.json") << file.dump(2);
 
-    const BotRun run = PlayWithBot(1, 600, {.assets = assets});
+    const BotRun run = PlayWithBot(1, 600, {.assets = assets, .extraArgs = {"--no-render"}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::filesystem::remove_all(assets);
     const int64_t started = run.FrameOf("event", "level started");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/Process.h"
+#include "support/ShippedLevels.h"
 
 namespace br::test {
 
@@ -50,11 +51,17 @@ BotRun PlayWithBot(int level, int frames, const BotOptions& options) {
 }
 
 nlohmann::json LevelFile(const std::filesystem::path& assets, int level) {
-    std::ifstream in(assets / "Resources" / "Levels" / ("Level_" + std::to_string(level - 1) + ".json"));
-    return nlohmann::json::parse(in);
+    // Level K plays the template that the K-th entry of the level list names.
+    const LevelLists lists = ReadLevelLists(assets);
+    if (level < 1 || level > static_cast<int>(lists.order.size())) return nlohmann::json::object();
+    const int t = lists.order[static_cast<size_t>(level - 1)];
+    if (t < 0 || t >= static_cast<int>(lists.levels.size())) return nlohmann::json::object();
+    std::ifstream in(assets / "Resources" / (lists.levels[static_cast<size_t>(t)] + ".json"));
+    return nlohmann::json::parse(in, nullptr, false);
 }
 
 float LevelTime(const nlohmann::json& file) {
+    if (!file.is_object() || !file.contains("components")) return 0.0f;
     for (const auto& c : file["components"])
         if (c.value("type", "") == "Level") return c.value("levelTime", 0.0f);
     return 0.0f;

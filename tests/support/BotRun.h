@@ -30,7 +30,8 @@ struct BotOptions {
 std::filesystem::path TempDir(const std::string& tag);
 // Plays level K (1-based) with the bot for at most `frames` frames, seed 7.
 BotRun PlayWithBot(int level, int frames, const BotOptions& options = {});
-// The level file of level K (1-based) under an assets folder, and its time limit.
+// The level file of level K (1-based, through the level list) under an assets folder, and its time
+// limit (an empty object and 0 when there is no such level).
 nlohmann::json LevelFile(const std::filesystem::path& assets, int level);
 float LevelTime(const nlohmann::json& file);
 
