@@ -17,6 +17,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
 
@@ -25,303 +26,15 @@ namespace {
 
 constexpr int kGroupCubes = Renderer::kCubesPerInstance;
 
-// One shader family, compiled in variants (see Variant): lit or unlit, with or without a base
-// map, alpha and shadow lookups, and a depth-only pass for the shadow map. Instances come as
-// vertex attributes from a 144-byte record buffer (binding 1): faster on a software rasteriser
-// than reading a storage buffer, and phone GPUs that cannot read storage buffers in the vertex
-// stage take the same path. Unit cubes drawn many per instance read the same buffer as a buffer
-// texture (see kGroupedRecords).
-//
-// Every varying costs setup work for each visible triangle (the bulk of a frame of many small
-// cubes on a software rasteriser), so the lighting terms that vary slowly are worked out per
-// vertex and packed into two vec4s: the albedo with the sky/ground mix, and the shadow-map
-// position with N·L. Only the shadow lookup runs per fragment (soft edges need it there). On
-// flat faces the result is the per-pixel one; on a sphere it is smooth shading.
-// The unit cube drawn from its +X, +Y and +Z faces only (Mesh::EyeFacesStart): each corner is
-// mirrored, axis by axis, to the side of the cube where the eye (or the sun) is, which puts the
-// three faces that can be seen there. An odd number of mirrors would turn the faces inside out,
-// so then x and y swap as well (it maps those three faces onto each other): the cube is only
-// ever rotated, and the winding, and so back-face culling, stays right.
-//
-// Which side the eye is on, per axis, is the sign of the eye in the cube's own space: the inverse
-// matrix times the eye. The inverse of an affine matrix is its adjugate over its determinant,
-// and the adjugate's rows are cross products of the matrix's columns, so the signs come from the
-// matrix alone (no second matrix to fetch per vertex), for any affine matrix, shear included.
-const char* kEyeSideCorner = R"(
-vec3 EyeSide(mat4 m, vec3 v) {
-    vec3 c0 = m[0].xyz, c1 = m[1].xyz, c2 = m[2].xyz;
-    vec3 r0 = cross(c1, c2);
-    vec3 side = vec3(dot(r0, v), dot(cross(c2, c0), v), dot(cross(c0, c1), v));
-    return dot(c0, r0) < 0.0 ? -side : side;
-}
-vec3 EyeSideCorner(vec3 p, vec3 eyeSide) {
-    vec3 s = step(0.0, eyeSide) * 2.0 - 1.0;
-    return (s.x * s.y * s.z < 0.0 ? p.yxz : p) * s;
-}
-)";
-
-// Many unit cubes per instance (GROUPED), which spares the driver its work per instance (on a
-// software rasteriser about a fifth of a frame of small cubes). The vertex number picks the cube
-// within the instance and its corner: 7 corners per cube, corner codes 1..7 (bit 0: x = +0.5,
-// bit 1: y, bit 2: z; the turn toward the eye never needs corner 0). The cube's record comes from
-// the frame's record buffer as a buffer texture, nine texels of 16 bytes per record. The last
-// instance's cubes past the batch's end collapse to a point, which draws nothing.
-// GroupedCube() sets what the attributes would hold for other draws.
-const char* kGroupedRecords = R"(
-uniform samplerBuffer uRecords;
-uniform int uFirstRecord;
-uniform int uRecordCount;
-const int kGroupCubes = GROUP_CUBES;
-vec3 aPosition;
-mat4 iMatrix;
-vec4 iColor;
-bool live;  // false: past the batch's end
-void GroupedCube() {
-    int slot = gl_VertexID / 7;
-    int code = gl_VertexID - slot * 7 + 1;
-    aPosition = vec3(code & 1, (code >> 1) & 1, (code >> 2) & 1) - 0.5;
-    int index = gl_InstanceID * kGroupCubes + slot;
-    int record = (uFirstRecord + min(index, uRecordCount - 1)) * 9;
-    iMatrix = mat4(texelFetch(uRecords, record), texelFetch(uRecords, record + 1), texelFetch(uRecords, record + 2),
-                   texelFetch(uRecords, record + 3));
-    iColor = texelFetch(uRecords, record + 8);
-    live = index < uRecordCount;
-}
-)";
-
-const char* kVertexShader = R"(
-#if !GROUPED
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in mat4 iMatrix;
-layout(location = 8) in mat4 iMatrixInverse;
-layout(location = 12) in vec4 iColor;
-#endif
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform vec4 uBaseMapST;
-uniform vec4 uBaseColor;
-uniform vec3 uToLight;
-#if DERIVED
-flat out vec4 vAlbedo;  // the instance's colour: the same over the whole cube
-#else
-out vec4 vAlbedo;   // lit: rgb, sky/ground mix in w; unlit: rgba
-#endif
-#if DERIVED
-out vec3 vWorld;    // flat faces: the normal comes from this per pixel
-#elif LIT
-out vec4 vLight;    // shadow-map position (0..1) in xyz, N·L in w
-#if ALPHA
-out float vAlpha;
-#endif
-#endif
-#if TEXTURED
-out vec2 vUv;
-#endif
-#if EYEFACES
-uniform vec3 uEye;
-#endif
-void main() {
-#if GROUPED
-    GroupedCube();
-#endif
-#if EYEFACES
-    vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz)), 1.0);
-#else
-    vec4 world = iMatrix * vec4(aPosition, 1.0);
-#endif
-    gl_Position = uViewProj * world;
-#if DERIVED
-    // Welded corners carry no colour or normal: the mesh is white and flat-faced.
-    vAlbedo = uBaseColor * iColor;
-    vWorld = world.xyz;
-#if GROUPED
-    if (!live) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
-#endif
-#else
-    vec4 albedo = uBaseColor * aColor * iColor;
-#if TEXTURED
-    vUv = aUv * uBaseMapST.xy + uBaseMapST.zw;
-#endif
-#if LIT
-    vec3 n = normalize(transpose(mat3(iMatrixInverse)) * aNormal);
-    vAlbedo = vec4(albedo.rgb, n.y * 0.5 + 0.5);
-#if ALPHA
-    vAlpha = albedo.a;
-#endif
-    vLight.w = max(dot(n, uToLight), 0.0);
-#if SHADOWS
-    // A small push along the normal keeps lit faces from shadowing themselves. The sun's
-    // projection is orthographic (w = 1), so the position interpolates linearly.
-    vLight.xyz = (uLightViewProj * (world + vec4(n * 0.01, 0.0))).xyz * 0.5 + 0.5;
-#else
-    vLight.xyz = vec3(0.0);
-#endif
-#else
-    vAlbedo = albedo;
-#endif
-#endif
-}
-)";
-
-const char* kFragmentShader = R"(
-#if DERIVED
-flat in vec4 vAlbedo;
-#else
-in vec4 vAlbedo;
-#endif
-#if DERIVED
-in vec3 vWorld;
-uniform mat4 uLightViewProj;
-uniform vec3 uToLight;
-uniform vec3 uEye;
-#elif LIT
-in vec4 vLight;
-#if ALPHA
-in float vAlpha;
-#endif
-#endif
-#if TEXTURED
-in vec2 vUv;
-uniform sampler2D uBaseMap;
-#endif
-uniform vec3 uEmission;
-uniform sampler2DShadow uShadowMap;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform float uShadowStrength;
-uniform int uShadowTaps;   // 1: hard, more: soft
-out vec4 fragColor;
-
-float Visibility(vec3 p) {
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (uShadowTaps == 1) return texture(uShadowMap, p);
-    // Four bilinear comparison taps (each already a 2 x 2 filter) a texel apart: a soft
-    // penumbra about three texels wide for the price of four lookups.
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * texel, p.z));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * texel, p.z));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * texel, p.z));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * texel, p.z));
-    return sum * 0.25;
-}
-
-void main() {
-#if DERIVED
-    // The face's normal from how the position changes across the screen, turned toward the eye
-    // (only front faces are drawn); then what the vertex stage works out for other meshes.
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, uEye - vWorld) < 0.0) n = -n;
-#if ALPHA
-    vec4 albedo = vAlbedo;
-#else
-    vec4 albedo = vec4(vAlbedo.rgb, 1.0);
-#endif
-    float ndl = max(dot(n, uToLight), 0.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-#if SHADOWS
-    vec3 sp = (uLightViewProj * vec4(vWorld + n * 0.01, 1.0)).xyz * 0.5 + 0.5;
-    float lit = ndl > 0.0 ? mix(1.0, Visibility(sp), uShadowStrength) : 1.0;
-#else
-    float lit = 1.0;
-#endif
-    fragColor = vec4(albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission, albedo.a);
-#else
-#if LIT
-#if ALPHA
-    vec4 albedo = vec4(vAlbedo.rgb, vAlpha);
-#else
-    vec4 albedo = vec4(vAlbedo.rgb, 1.0);
-#endif
-#else
-    vec4 albedo = vAlbedo;
-#endif
-#if TEXTURED
-    albedo *= texture(uBaseMap, vUv);
-#endif
-#if LIT
-    float ndl = vLight.w;
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, vAlbedo.w);
-#if SHADOWS
-    float lit = ndl > 0.0 ? mix(1.0, Visibility(vLight.xyz), uShadowStrength) : 1.0;
-#else
-    float lit = 1.0;
-#endif
-    fragColor = vec4(albedo.rgb * (ambient + uLightColor * ndl * lit) + uEmission, albedo.a);
-#else
-    fragColor = vec4(albedo.rgb + uEmission, albedo.a);
-#endif
-#endif
-}
-)";
-
-const char* kShadowVertexShader = R"(
-#if !GROUPED
-layout(location = 0) in vec3 aPosition;
-layout(location = 4) in mat4 iMatrix;
-#endif
-uniform mat4 uViewProj;
-#if EYEFACES
-uniform vec3 uToLight;
-void main() {
-#if GROUPED
-    GroupedCube();
-#endif
-    // The sun is far away: the faces toward it are those on its side in the cube's own axes.
-    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uToLight));
-    gl_Position = uViewProj * (iMatrix * vec4(corner, 1.0));
-#if GROUPED
-    if (!live) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
-#endif
-}
-#else
-void main() { gl_Position = uViewProj * (iMatrix * vec4(aPosition, 1.0)); }
-#endif
-)";
-
-const char* kShadowFragmentShader = R"(
-void main() {}
-)";
-
-GLuint Compile(GLenum type, const char* src) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error("shader did not compile: ", log);
-    }
-    return s;
-}
-
-GLuint Link(const char* vs, const char* fs, const std::string& defines = "") {
-    GLuint p = glCreateProgram();
-    const std::string head = "#version 430 core\n" + defines;
-    std::string vsText = head + kEyeSideCorner;
-    if (defines.find("GROUPED 1") != std::string::npos)
-        vsText += "#define GROUP_CUBES " + std::to_string(kGroupCubes) + "\n" + kGroupedRecords;
-    vsText += vs;
-    const std::string fsText = head + fs;
-    GLuint v = Compile(GL_VERTEX_SHADER, vsText.c_str()), f = Compile(GL_FRAGMENT_SHADER, fsText.c_str());
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Error("shader did not link: ", log);
-    }
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return p;
+// One shader family (shaders/mesh.vert, mesh.frag), compiled in variants (see Variant), and the
+// shadow map's depth-only programs (shadow.vert, shadow.frag). `defines` picks the variant.
+GLuint Link(const char* vs, const char* fs, const std::string& defines) {
+    const bool grouped = defines.find("GROUPED 1") != std::string::npos;
+    const std::string groupCubes = grouped ? "#define GROUP_CUBES " + std::to_string(kGroupCubes) + "\n" : "";
+    return LinkProgram("renderer",
+                       {defines, ShaderSource("eye_side.glsl"), groupCubes,
+                        grouped ? ShaderSource("grouped_records.glsl") : std::string_view(), ShaderSource(vs)},
+                       {defines, ShaderSource(fs)});
 }
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
@@ -443,12 +156,12 @@ bool Renderer::EnsureGL() {
     if (gl_) targetDirty_ = true;  // made under another context: start over
     gl_ = std::make_unique<Keep>();
     Keep& k = *gl_;
-    k.shadow = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 0\n");
+    k.shadow = Link("shadow.vert", "shadow.frag", "#define EYEFACES 0\n");
     k.uShadowViewProj = glGetUniformLocation(k.shadow, "uViewProj");
-    k.shadowEyeFaces = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 1\n");
+    k.shadowEyeFaces = Link("shadow.vert", "shadow.frag", "#define EYEFACES 1\n");
     k.uEyeFacesViewProj = glGetUniformLocation(k.shadowEyeFaces, "uViewProj");
     k.uEyeFacesToLight = glGetUniformLocation(k.shadowEyeFaces, "uToLight");
-    k.shadowGrouped = Link(kShadowVertexShader, kShadowFragmentShader, "#define EYEFACES 1\n#define GROUPED 1\n");
+    k.shadowGrouped = Link("shadow.vert", "shadow.frag", "#define EYEFACES 1\n#define GROUPED 1\n");
     k.uGroupedViewProj = glGetUniformLocation(k.shadowGrouped, "uViewProj");
     k.uGroupedToLight = glGetUniformLocation(k.shadowGrouped, "uToLight");
     k.uGroupedFirst = glGetUniformLocation(k.shadowGrouped, "uFirstRecord");
@@ -627,7 +340,7 @@ void Renderer::UseVariant(unsigned variant) {
         for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"},
                                  {kDerived, "DERIVED"}, {kEyeFaces, "EYEFACES"}, {kGrouped, "GROUPED"}})
             defines += std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
-        p.id = Link(kVertexShader, kFragmentShader, defines);
+        p.id = Link("mesh.vert", "mesh.frag", defines);
         auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
         p.uViewProj = u("uViewProj");
         p.uLightViewProj = u("uLightViewProj");
@@ -666,7 +379,7 @@ void Renderer::UseVariant(unsigned variant) {
     if (p.uEye >= 0) glUniform3fv(p.uEye, 1, glm::value_ptr(c.eye));
 }
 
-void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat, bool eyeFaces, bool grouped) {
+void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, DrawPath path) {
     auto tex = m.GetTexture("_BaseMap");
     unsigned variant = tex ? unsigned{kTextured} : 0u;
     if (!unlit) {
@@ -674,12 +387,12 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool pla
         if (m.transparent) variant |= kAlpha;
         if (shadowsOn_ && receive) variant |= kShadows;
     }
-    weldedDraw_ = plainFlat && !tex && !unlit;
-    eyeFacesDraw_ = weldedDraw_ && eyeFaces;
-    groupedDraw_ = eyeFacesDraw_ && grouped;
-    if (weldedDraw_) variant |= kDerived;
-    if (eyeFacesDraw_) variant |= kEyeFaces;
-    if (groupedDraw_) variant |= kGrouped;
+    switch (path) {
+        case DrawPath::Vertices: break;
+        case DrawPath::Welded: variant |= kDerived; break;
+        case DrawPath::EyeFaces: variant |= kDerived | kEyeFaces; break;
+        case DrawPath::Grouped: variant |= kDerived | kEyeFaces | kGrouped; break;
+    }
     UseVariant(variant);
     const Program& p = *gl_->current;
     const Color c = m.color();
@@ -701,22 +414,47 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, bool pla
     }
 }
 
-bool Renderer::EyeFacesBatch(const Batch& b) { return b.mesh->plainFlat && b.submesh == 0 && b.mesh->EyeFacesStart() >= 0; }
-
-bool Renderer::GroupedBatch(const Batch& b) {
-    // Every record of the frame must be within the buffer texture's reach.
-    return autoInstancing && EyeFacesBatch(b) && Groupable(b.mesh, gl_->uploaded.size());
+void Renderer::ChoosePaths() {
+    for (auto& b : batches_) {
+        DrawFacts f;
+        f.plainFlat = b->mesh->plainFlat;
+        f.wholeCube = f.plainFlat && b->submesh == 0 && b->mesh->EyeFacesStart() >= 0;
+        f.textured = b->material->GetTexture("_BaseMap") != nullptr;
+        f.unlit = b->unlit;
+        f.twoSidedShadow = b->shadows == ShadowCastingMode::TwoSided;
+        // Every record of the frame must be within the records texture's reach.
+        f.groupable = autoInstancing && RecordsFit(gl_->uploaded.size());
+        b->paths = ChooseDrawPaths(f);
+    }
+    for (auto& d : indirect_) {
+        Mesh& mesh = *d.mesh;
+        DrawFacts f;
+        // The arguments address the welded corners as they do the mesh's own.
+        f.welds = d.args->Read<uint32_t>(3) == 0 && mesh.ZeroBaseVertices();
+        f.plainFlat = mesh.plainFlat;
+        // The arguments cover exactly the mesh's unit cube.
+        f.wholeCube = mesh.plainFlat && d.submesh == 0 && d.args->Read<uint32_t>(0) == mesh.indices.size() &&
+                      d.args->Read<uint32_t>(2) == 0 && mesh.EyeFacesStart() >= 0;
+        f.textured = d.material->GetTexture("_BaseMap") != nullptr;
+        f.twoSidedShadow = d.shadows == ShadowCastingMode::TwoSided;
+        auto records = d.material->GetBuffer("_PerInstanceItemData");
+        f.groupable = records && RecordsFit(records->byteSize());
+        d.paths = ChooseDrawPaths(f);
+    }
 }
 
-bool Renderer::Groupable(Mesh* mesh, size_t recordBytes) {
+bool Renderer::RecordsFit(size_t recordBytes) const {
+    return recordBytes / 16 <= static_cast<size_t>(gl_->maxTexels);
+}
+
+void Renderer::BindGroupList(Mesh& mesh) {
     Keep& k = *gl_;
-    if (recordBytes / 16 > static_cast<size_t>(k.maxTexels)) return false;
-    if (!k.groupVao || k.groupCorners != mesh->EyeFaceCorners()) {
+    if (!k.groupVao || k.groupCorners != mesh.EyeFaceCorners()) {
         // The index list of kGroupCubes cubes, 7 corners each (codes 1..7 at 0..6).
         std::vector<uint16_t> list;
         list.reserve(static_cast<size_t>(kGroupCubes) * Mesh::kEyeFacesCount);
         for (int c = 0; c < kGroupCubes; ++c)
-            for (uint8_t code : mesh->EyeFaceCorners()) list.push_back(static_cast<uint16_t>(c * 7 + code - 1));
+            for (uint8_t code : mesh.EyeFaceCorners()) list.push_back(static_cast<uint16_t>(c * 7 + code - 1));
         if (!k.groupVao) {
             glGenVertexArrays(1, &k.groupVao);
             glGenBuffers(1, &k.groupIbo);
@@ -725,9 +463,9 @@ bool Renderer::Groupable(Mesh* mesh, size_t recordBytes) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.groupIbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(uint16_t)), list.data(),
                      GL_STATIC_DRAW);
-        k.groupCorners = mesh->EyeFaceCorners();
+        k.groupCorners = mesh.EyeFaceCorners();
     }
-    return true;
+    glBindVertexArray(k.groupVao);
 }
 
 void Renderer::BindRecordsTexture(unsigned texture, unsigned buffer) {
@@ -765,10 +503,11 @@ void Renderer::SetGroupRange(bool shadowPass, int first, int count) {
     glUniform1i(shadowPass ? k.uGroupedCount : k.current->uRecordCount, count);
 }
 
-void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces, bool grouped) {
-    if (grouped && !b.records.empty()) {
+void Renderer::DrawBatch(Batch& b, DrawPath path, bool shadowPass) {
+    if (b.records.empty()) return;
+    if (path == DrawPath::Grouped) {
         Keep& k = *gl_;
-        glBindVertexArray(k.groupVao);
+        BindGroupList(*b.mesh);
         BindRecordsTexture(k.recordsTex);
         const auto n = static_cast<GLint>(b.records.size());
         SetGroupRange(shadowPass, static_cast<GLint>(b.bufferOffset / sizeof(InstanceRecord)), n);
@@ -778,11 +517,11 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces, bool grouped)
         CountDraw(shadowPass, 1, n, Mesh::kEyeFacesCount);
         return;
     }
-    const bool welded = shadowPass || weldedDraw_;
-    if (b.records.empty() || !(welded ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
+    const bool welded = path != DrawPath::Vertices;
+    if (!(welded ? b.mesh->BindPositionsOnly() : b.mesh->Bind())) return;
     Mesh::SubMesh sm = b.mesh->GetSubMesh(static_cast<size_t>(b.submesh));
     if (welded) sm.baseVertex = 0;  // folded into the welded indices
-    if (welded && eyeFaces) {
+    if (path == DrawPath::EyeFaces) {
         sm.indexStart = static_cast<uint32_t>(b.mesh->EyeFacesStart());
         sm.indexCount = Mesh::kEyeFacesCount;
     }
@@ -801,23 +540,10 @@ void Renderer::DrawBatch(Batch& b, bool shadowPass, bool eyeFaces, bool grouped)
     CountDraw(shadowPass, autoInstancing ? 1 : n, n, sm.indexCount);
 }
 
-bool Renderer::WeldedIndirect(IndirectDraw& d) { return d.args->Read<uint32_t>(3) == 0 && d.mesh->ZeroBaseVertices(); }
-
-bool Renderer::EyeFacesIndirect(IndirectDraw& d) {
-    return d.mesh->plainFlat && d.submesh == 0 && d.args->Read<uint32_t>(0) == d.mesh->indices.size() &&
-           d.args->Read<uint32_t>(2) == 0 && WeldedIndirect(d) && d.mesh->EyeFacesStart() >= 0;
-}
-
-bool Renderer::GroupedIndirect(IndirectDraw& d) {
-    if (!EyeFacesIndirect(d)) return false;
-    auto records = d.material->GetBuffer("_PerInstanceItemData");
-    return records && Groupable(d.mesh.get(), records->byteSize());
-}
-
-void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, bool grouped) {
+void Renderer::DrawIndirect(IndirectDraw& d, DrawPath path, bool shadowPass) {
     auto records = d.material->GetBuffer("_PerInstanceItemData");
     if (!records || records->released() || d.args->released()) return;
-    if (grouped) {
+    if (path == DrawPath::Grouped) {
         // The caller's instances, many cubes per instance: its records as a buffer texture, and
         // arguments of our own over the group's index list.
         Keep& k = *gl_;
@@ -827,7 +553,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, boo
         const uint32_t n = std::min(d.args->Read<uint32_t>(1), count > first ? count - first : 0u);
         if (!k.indirectTex) glGenTextures(1, &k.indirectTex);
         BindRecordsTexture(k.indirectTex, vbo);
-        glBindVertexArray(k.groupVao);
+        BindGroupList(*d.mesh);
         SetGroupRange(shadowPass, static_cast<int>(first), static_cast<int>(n));
         const uint32_t own[5] = {std::min<uint32_t>(n, kGroupCubes) * Mesh::kEyeFacesCount,
                                  (n + kGroupCubes - 1) / kGroupCubes, 0, 0, 0};
@@ -837,9 +563,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, boo
         CountDraw(shadowPass, 1, n, Mesh::kEyeFacesCount);
         return;
     }
-    // The shadow pass may use the welded positions when the arguments address them the same way
-    // (and the lit pass for a plain flat mesh, which SetMaterial was told of).
-    const bool welded = (shadowPass || weldedDraw_) && WeldedIndirect(d);
+    const bool welded = path != DrawPath::Vertices;
     if (!(welded ? d.mesh->BindPositionsOnly() : d.mesh->Bind())) return;
     const GLuint vbo = records->GlBuffer();
     if (!vbo) return;
@@ -847,7 +571,7 @@ void Renderer::DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces, boo
     GLuint args = d.args->GlBuffer();
     if (!args) return;
     uint32_t indexCount = d.args->Read<uint32_t>(0);
-    if (welded && eyeFaces) {
+    if (path == DrawPath::EyeFaces) {
         // The same draw of the same instances, over the three faces' indices: arguments of our
         // own.
         const uint32_t turned[5] = {Mesh::kEyeFacesCount, d.args->Read<uint32_t>(1),
@@ -922,28 +646,24 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
     glUniformMatrix4fv(k.uShadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     k.current = nullptr;
     GLuint program = k.shadow;
-    auto use = [&](bool eyeFaces, bool grouped = false) {
-        const GLuint want = grouped ? k.shadowGrouped : eyeFaces ? k.shadowEyeFaces : k.shadow;
+    auto use = [&](DrawPath path) {
+        const GLuint want = path == DrawPath::Grouped ? k.shadowGrouped : path == DrawPath::EyeFaces ? k.shadowEyeFaces
+                                                                                                     : k.shadow;
         if (want != program) glUseProgram(program = want);
     };
     for (auto& b : batches_) {
         if (b->shadows == ShadowCastingMode::Off || b->material->transparent) continue;
         if (b->shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
-        // Two-sided casters keep all their faces.
-        const bool eyeFaces = b->shadows != ShadowCastingMode::TwoSided && EyeFacesBatch(*b);
-        const bool grouped = eyeFaces && GroupedBatch(*b);
-        use(eyeFaces, grouped);
-        DrawBatch(*b, true, eyeFaces, grouped);
+        use(b->paths.shadow);
+        DrawBatch(*b, b->paths.shadow, true);
     }
     for (auto& d : indirect_) {
         if (d.shadows == ShadowCastingMode::Off) continue;
         if (d.shadows == ShadowCastingMode::TwoSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
-        const bool eyeFaces = d.shadows != ShadowCastingMode::TwoSided && EyeFacesIndirect(d);
-        const bool grouped = eyeFaces && GroupedIndirect(d);
-        use(eyeFaces, grouped);
-        DrawIndirect(d, true, eyeFaces, grouped);
+        use(d.paths.shadow);
+        DrawIndirect(d, d.paths.shadow, true);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
@@ -990,23 +710,19 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& b : batches_) {
             if (b->material->transparent != (pass == 1) || b->shadows == ShadowCastingMode::ShadowsOnly) continue;
-            const bool eyeFaces = EyeFacesBatch(*b);
-            SetMaterial(*b->material, b->receive, b->unlit, b->mesh->plainFlat, eyeFaces, eyeFaces && GroupedBatch(*b));
+            SetMaterial(*b->material, b->receive, b->unlit, b->paths.camera);
             if (b->unlit) glDisable(GL_CULL_FACE);
-            DrawBatch(*b, false, eyeFacesDraw_, groupedDraw_);
+            DrawBatch(*b, b->paths.camera, false);
             glEnable(GL_CULL_FACE);
         }
         for (auto& d : indirect_) {
             if (d.material->transparent != (pass == 1) || d.shadows == ShadowCastingMode::ShadowsOnly) continue;
-            const bool eyeFaces = EyeFacesIndirect(d);
-            SetMaterial(*d.material, d.receive, false, d.mesh->plainFlat && WeldedIndirect(d), eyeFaces,
-                        eyeFaces && GroupedIndirect(d));
-            DrawIndirect(d, false, eyeFacesDraw_, groupedDraw_);
+            SetMaterial(*d.material, d.receive, false, d.paths.camera);
+            DrawIndirect(d, d.paths.camera, false);
         }
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    weldedDraw_ = eyeFacesDraw_ = groupedDraw_ = false;
 }
 
 void Renderer::LeaveStateForUI() {
@@ -1039,6 +755,7 @@ void Renderer::RenderScene() {
 
     Gather(main);
     UploadInstances();
+    ChoosePaths();
 
     const DirectionalLight* light = DirectionalLight::main();
     shadowsOn_ = false;

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/DrawPath.h"
 #include "engine/render/GpuBuffer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -91,6 +92,7 @@ private:
         bool unlit = false;
         std::vector<InstanceRecord> records;
         size_t bufferOffset = 0;  // bytes into the frame's instance buffer
+        DrawPaths paths;          // set by ChoosePaths once the records are uploaded
     };
     struct IndirectDraw {
         std::shared_ptr<Mesh> mesh;
@@ -99,6 +101,7 @@ private:
         std::shared_ptr<GpuBuffer> args;
         ShadowCastingMode shadows;
         bool receive;
+        DrawPaths paths{};
     };
     struct Keep;  // GL objects
 
@@ -108,34 +111,25 @@ private:
     void Gather(const Camera* firstCamera);
     Batch& BatchFor(Mesh* mesh, int submesh, Material* material, ShadowCastingMode shadows, bool receive, bool unlit);
     void UploadInstances();
+    // The one place where each batch's and indirect draw's paths are chosen (after the upload:
+    // whether records fit the records texture depends on the frame's total).
+    void ChoosePaths();
     void ShadowPass(const DirectionalLight& light, const Camera* camera);
     void CameraPass(const Camera& camera, const DirectionalLight* light);
-    // eyeFaces: draw a unit cube's three faces toward the eye (the program set must turn them).
-    // grouped: ... as many unit cubes per instance (GroupedBatch said yes; the program set reads
-    // their records from the buffer texture).
-    void DrawBatch(Batch& b, bool shadowPass, bool eyeFaces = false, bool grouped = false);
-    void DrawIndirect(IndirectDraw& d, bool shadowPass, bool eyeFaces = false, bool grouped = false);
-    static bool EyeFacesBatch(const Batch& b);
-    // The batch's unit cubes may be drawn many per instance (instancing on, records in reach).
-    bool GroupedBatch(const Batch& b);
-    bool GroupedIndirect(IndirectDraw& d);
-    // The group index list is ready for `mesh` (a unit cube with EyeFacesStart() >= 0), and
-    // records of `recordBytes` fit in a buffer texture.
-    bool Groupable(Mesh* mesh, size_t recordBytes);
+    void DrawBatch(Batch& b, DrawPath path, bool shadowPass);
+    void DrawIndirect(IndirectDraw& d, DrawPath path, bool shadowPass);
+    // Records of `recordBytes` fit in the records texture.
+    bool RecordsFit(size_t recordBytes) const;
+    // The group index list is made from `mesh` (a unit cube with EyeFacesStart() >= 0).
+    void BindGroupList(Mesh& mesh);
     // On texture unit 2; with `buffer`, pointed at that buffer's (new) storage first.
     void BindRecordsTexture(unsigned texture, unsigned buffer = 0);
     void CountDraw(bool shadowPass, int draws, int64_t instances, int64_t indicesPerInstance);
     void SetGroupRange(bool shadowPass, int first, int count);  // on the grouped program in use
     // A renderer-owned indirect-arguments buffer holding `args` (sent only when they change).
     unsigned OwnArguments(const uint32_t (&args)[5]);
-    // `plainFlat`: the mesh is drawn from its welded corners with normals found per pixel.
-    // The indirect draw's arguments address the welded corners as they do the mesh's own.
-    static bool WeldedIndirect(IndirectDraw& d);
-    // The indirect draw covers exactly the mesh's unit cube: it may draw only the faces toward the eye.
-    static bool EyeFacesIndirect(IndirectDraw& d);
-    // eyeFaces: the mesh is a plain flat unit cube (Mesh::EyeFacesStart) drawn whole.
-    void SetMaterial(const Material& m, bool receive, bool unlit, bool plainFlat = false, bool eyeFaces = false,
-                     bool grouped = false);
+    // The program (and state) of a camera pass's draw of `m` along `path`.
+    void SetMaterial(const Material& m, bool receive, bool unlit, DrawPath path);
     void UseVariant(unsigned variant);
     void LeaveStateForUI();
 
@@ -173,9 +167,6 @@ private:
     CameraUniforms cameraUniforms_;
     uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
-    bool weldedDraw_ = false;  // the material set last draws from welded corners
-    bool eyeFacesDraw_ = false;  // ... and, for a unit cube, only the faces toward the eye
-    bool groupedDraw_ = false;   // ... many cubes per instance
     int shadowTaps_ = 0;
     RenderStats stats_;
 };

@@ -8,48 +8,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/Shader.h"
 
 namespace br {
-namespace {
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-const char* kFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 outColor;
-// Textures are premultiplied on upload, so filtering and mipmaps never bleed the colour of
-// transparent texels into edges; the vertex colour is premultiplied here.
-void main() { outColor = texture(uTex, vUv) * vec4(vColor.rgb * vColor.a, vColor.a); }
-)";
-
-GLuint Compile(GLenum type, const char* src) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error("UI shader does not compile: ", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-}  // namespace
 
 void* UIRenderer::CurrentContext() {
     if (EGLContext c = eglGetCurrentContext(); c != EGL_NO_CONTEXT) return c;
@@ -57,21 +18,8 @@ void* UIRenderer::CurrentContext() {
 }
 
 UIRenderer::UIRenderer(void* context) : context_(context) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Log::Error("UI shader does not link");
-        glDeleteProgram(p);
-        return;
-    }
+    const GLuint p = LinkProgram("UI", {ShaderSource("ui.vert")}, {ShaderSource("ui.frag")});
+    if (!p) return;
     program_ = p;
     uScreen_ = glGetUniformLocation(p, "uScreen");
     uTex_ = glGetUniformLocation(p, "uTex");

@@ -1,0 +1,26 @@
+# Writes OUTPUT, a C++ file holding each of the files FILES (a |-separated list) as a string, so that the
+# program needs no data files for them: `cmake -DOUTPUT=... -DFILES=... -P EmbedFiles.cmake`.
+# Each file is found by its name (`ShaderSource("mesh.vert")`, engine/render/Shader.h).
+set(body "// Made by cmake/EmbedFiles.cmake from the files it names: do not edit.\n")
+string(APPEND body "#include \"engine/render/Shader.h\"\n\nnamespace br {\nnamespace {\n")
+string(APPEND body "const ShaderFile kFiles[] = {\n")
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(f ${FILES})
+  get_filename_component(name ${f} NAME)
+  file(READ ${f} text)
+  string(FIND "${text}" ")embedded\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${f} holds the raw string's end marker")
+  endif()
+  string(APPEND body "    {\"${name}\", R\"embedded(${text})embedded\"},\n")
+endforeach()
+string(APPEND body "};\n}  // namespace\n\n")
+string(APPEND body "std::span<const ShaderFile> ShaderFiles() { return kFiles; }\n\n}  // namespace br\n")
+# Written only when it changes, so an unchanged shader does not rebuild anything.
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+  if(old STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${body}")
