@@ -55,6 +55,7 @@ public:
 
 private:
     friend struct PhysicsInternals;
+    friend class Mover;
     bool grounded_ = false;
     uint32_t flags_ = 0;
     glm::vec3 velocity_{0.0f};

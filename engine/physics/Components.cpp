@@ -44,7 +44,7 @@ void Collider::OnDestroy() {
     if (PhysicsInternals* p = WorldIfAny()) {
         p->RemoveCollider(this);
         // The collider is about to be freed: exits naming it go out now.
-        p->FlushExitsFor(this);
+        p->contacts.FlushExitsFor(this);
     }
 }
 
@@ -73,7 +73,7 @@ glm::vec3 Freeze(uint32_t k, glm::vec3 v, bool rotation) {
 glm::vec3 Rigidbody::velocity() const {
     PhysicsInternals* p = WorldIfAny();
     if (!p || path_ == 0) return glm::vec3(0.0f);
-    if (path_ == 2) return p->debris[slot_].vel;
+    if (path_ == 2) return p->debris.body(slot_).vel;
     return ToGlm(p->bodies[slot_]->body->getLinearVelocity());
 }
 
@@ -82,7 +82,7 @@ void Rigidbody::SetVelocity(const glm::vec3& v0) {
     if (!p || path_ == 0) return;
     const glm::vec3 v = Freeze(constraints, v0, false);
     if (path_ == 2) {
-        Debris& d = p->debris[slot_];
+        DebrisSolver::Body& d = p->debris.body(slot_);
         d.vel = v;
         d.asleep = false;
         d.still = 0;
@@ -96,7 +96,7 @@ void Rigidbody::SetVelocity(const glm::vec3& v0) {
 glm::vec3 Rigidbody::angularVelocity() const {
     PhysicsInternals* p = WorldIfAny();
     if (!p || path_ == 0) return glm::vec3(0.0f);
-    if (path_ == 2) return p->debris[slot_].angVel;
+    if (path_ == 2) return p->debris.body(slot_).angVel;
     return ToGlm(p->bodies[slot_]->body->getAngularVelocity());
 }
 
@@ -105,7 +105,7 @@ void Rigidbody::SetAngularVelocity(const glm::vec3& w0) {
     if (!p || path_ == 0) return;
     const glm::vec3 w = Freeze(constraints, w0, true);
     if (path_ == 2) {
-        Debris& d = p->debris[slot_];
+        DebrisSolver::Body& d = p->debris.body(slot_);
         d.angVel = w;
         d.asleep = false;
         d.still = 0;
@@ -119,14 +119,14 @@ void Rigidbody::SetAngularVelocity(const glm::vec3& w0) {
 glm::vec3 Rigidbody::position() const {
     PhysicsInternals* p = WorldIfAny();
     if (!p || path_ == 0) return transform()->position();
-    if (path_ == 2) return p->debris[slot_].pos;
+    if (path_ == 2) return p->debris.body(slot_).pos;
     return p->bodies[slot_]->curPos;
 }
 
 glm::quat Rigidbody::rotation() const {
     PhysicsInternals* p = WorldIfAny();
     if (!p || path_ == 0) return transform()->rotation();
-    if (path_ == 2) return p->debris[slot_].rot;
+    if (path_ == 2) return p->debris.body(slot_).rot;
     return p->bodies[slot_]->curRot;
 }
 
@@ -157,7 +157,7 @@ void Rigidbody::AddForce(const glm::vec3& f, ForceMode mode) {
     if (!p || path_ == 0 || isKinematic) return;
     const float m = std::max(mass, 1e-4f);
     if (path_ == 2) {
-        Debris& d = p->debris[slot_];
+        DebrisSolver::Body& d = p->debris.body(slot_);
         switch (mode) {
             case ForceMode::Force: d.force += f; break;
             case ForceMode::Acceleration: d.force += f * m; break;
@@ -183,7 +183,7 @@ void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
     if (!p || path_ == 0 || isKinematic) return;
     const float m = std::max(mass, 1e-4f);
     if (path_ == 2) {
-        Debris& d = p->debris[slot_];
+        DebrisSolver::Body& d = p->debris.body(slot_);
         const float I = 1.0f / d.invInertia;
         switch (mode) {
             case ForceMode::Force: d.torque += t; break;
@@ -210,7 +210,7 @@ void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
 bool Rigidbody::IsSleeping() const {
     PhysicsInternals* p = WorldIfAny();
     if (!p || path_ == 0) return false;
-    if (path_ == 2) return p->debris[slot_].asleep;
+    if (path_ == 2) return p->debris.body(slot_).asleep;
     return !p->bodies[slot_]->body->isActive();
 }
 
@@ -218,8 +218,7 @@ void Rigidbody::WakeUp() {
     PhysicsInternals* p = WorldIfAny();
     if (!p || path_ == 0) return;
     if (path_ == 2) {
-        p->debris[slot_].asleep = false;
-        p->debris[slot_].still = 0;
+        p->debris.body(slot_).Wake();
     } else {
         p->bodies[slot_]->body->activate(true);
     }

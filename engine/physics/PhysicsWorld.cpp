@@ -52,7 +52,6 @@ void OnLayer(GameObject* go) {
 
 glm::vec3 AbsScale(const Transform* t) { return glm::max(glm::abs(t->lossyScale()), glm::vec3(1e-6f)); }
 
-float Combine(float v) { return std::sqrt(std::max(v, 0.0f)); }  // Bullet multiplies the two sides
 }  // namespace
 
 PhysicsInternals* ActivePhysics() { return g_active; }
@@ -65,6 +64,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 void PhysicsWorld::SetGravity(const glm::vec3& g) {
     impl_->gravity = g;
+    impl_->debris.gravity = g;
     impl_->world->setGravity(ToBt(g));
     for (auto& b : impl_->bodies)
         if (b && b->body && b->rb->useGravity) b->body->setGravity(ToBt(g));
@@ -74,11 +74,7 @@ size_t PhysicsWorld::BulletObjectCount() const { return static_cast<size_t>(impl
 size_t PhysicsWorld::CubeCount() const { return impl_->cubes.count(); }
 size_t PhysicsWorld::CubeIndexBytes() const { return impl_->cubes.bytes(); }
 size_t PhysicsWorld::DebrisCount() const { return impl_->debris.size(); }
-size_t PhysicsWorld::AwakeDebrisCount() const {
-    size_t n = 0;
-    for (auto& d : impl_->debris) n += d.asleep ? 0 : 1;
-    return n;
-}
+size_t PhysicsWorld::AwakeDebrisCount() const { return impl_->debris.AwakeCount(); }
 
 void PhysicsWorld::OnFixedStep(float dt) { impl_->Step(dt); }
 
@@ -88,10 +84,7 @@ void PhysicsWorld::OnPhase(FramePhase phase) {
 
 void PhysicsWorld::OnSceneUnload(Scene&) {
     // The scene's colliders leave one by one as it dies; no callbacks into a dying scene.
-    impl_->unloading = true;
-    impl_->pairs.clear();
-    impl_->pairCount.clear();
-    impl_->pending.clear();
+    impl_->contacts.Clear();
 }
 
 // ---- internals: set-up ----------------------------------------------------------------
@@ -108,6 +101,10 @@ PhysicsInternals::PhysicsInternals(PhysicsWorld& o) : owner(o) {
     filter = std::make_unique<LayerFilter>();
     world->getPairCache()->setOverlapFilterCallback(filter.get());
     world->getSolverInfo().m_numIterations = 6;
+    proxies = std::make_unique<CubeProxies>(*world, cubes);
+    mover = std::make_unique<Mover>(*world, *proxies, *this,
+                                    [this](Transform* t, const glm::vec3& p, const glm::quat& q) { WriteNode(t, p, q); });
+    debris.gravity = gravity;
     g_active = this;
     Transform::staleHook = &OnStale;
     GameObject::layerChangedHook = &OnLayer;
@@ -125,7 +122,8 @@ PhysicsInternals::~PhysicsInternals() {
         if (b && b->body) world->removeRigidBody(b->body.get());
     for (auto& c : colliders)
         if (c && c->object) world->removeCollisionObject(c->object.get());
-    for (int32_t p : liveProxies) world->removeCollisionObject(proxies[p].get());
+    mover.reset();
+    proxies.reset();
     // Components that outlive the module must not point into it.
     for (auto& c : colliders)
         if (c && c->c) c->c->record_ = -1;
@@ -134,7 +132,7 @@ PhysicsInternals::~PhysicsInternals() {
             b->rb->path_ = 0;
             b->rb->slot_ = -1;
         }
-    for (auto& d : debris) {
+    for (auto& d : debris.bodies()) {
         d.rb->path_ = 0;
         d.rb->slot_ = -1;
     }
@@ -182,7 +180,7 @@ btTransform PhysicsInternals::ColliderWorld(const Collider* c) const {
     if (rec.object) return rec.object->getWorldTransform();
     if (rec.body >= 0 && bodies[rec.body]->body) return bodies[rec.body]->body->getWorldTransform() * rec.local;
     if (rec.debrisBody) {
-        const Debris& d = debris[rec.debrisBody->slot_];
+        const DebrisSolver::Body& d = debris.body(rec.debrisBody->slot_);
         return btTransform(ToBt(d.rot), ToBt(d.pos));
     }
     return ShapePoseFromNode(c);
@@ -343,8 +341,8 @@ void PhysicsInternals::AddCollider(Collider* c) {
     rec.info = ObjInfo{cc ? ObjKind::Controller : (c->isTrigger ? ObjKind::Trigger : ObjKind::Static), cc != nullptr,
                        c->gameObject(), c, -1, -1};
     rec.object->setUserPointer(&rec.info);
-    rec.object->setFriction(Combine(c->material.dynamicFriction));
-    rec.object->setRestitution(Combine(c->material.bounciness));
+    rec.object->setFriction(CombineMaterial(c->material.dynamicFriction));
+    rec.object->setRestitution(CombineMaterial(c->material.bounciness));
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (cc) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
     if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -358,18 +356,18 @@ void PhysicsInternals::AddCollider(Collider* c) {
 }
 
 void PhysicsInternals::WakeAboveCube(int32_t cube, const Collider* c) {
-    if (debris.empty() || wakeAround.size() >= 256) return;
+    if (debris.size() == 0) return;
     const glm::vec3 h = static_cast<const BoxCollider*>(c)->size * 0.5f * AbsScale(c->transform());
-    wakeAround.emplace_back(cubes.entry(cube).center, 3.0f * glm::length(h) + 0.05f);
+    debris.WakeAround(cubes.entry(cube).center, 3.0f * glm::length(h) + 0.05f);
 }
 
 void PhysicsInternals::RemoveCollider(Collider* c, bool exits) {
     if (!c->inWorld()) return;
-    if (exits) QueueExitsFor(c);
+    if (exits) contacts.QueueExitsFor(c);
     c->transform()->RemoveWatch();
     if (c->cube_ >= 0) {
         WakeAboveCube(c->cube_, c);
-        DropProxy(c->cube_);
+        proxies->Drop(c->cube_);
         cubes.Remove(c->cube_);
         c->cube_ = -1;
         ++staticVersion;
@@ -409,7 +407,7 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
             return;
         }
         WakeAboveCube(c->cube_, c);
-        DropProxy(c->cube_);
+        proxies->Drop(c->cube_);
         const Transform* t = c->transform();
         const glm::vec3 h = glm::max(static_cast<BoxCollider*>(c)->size * 0.5f * AbsScale(t), glm::vec3(1e-4f));
         cubes.Move(c->cube_, glm::vec3(t->localToWorldMatrix() * glm::vec4(c->center, 1.0f)), t->rotation(), h);
@@ -419,7 +417,7 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
     }
     ColliderRec& rec = *colliders[c->record_];
     if (rec.debrisBody) {
-        Debris& d = debris[rec.debrisBody->slot_];
+        DebrisSolver::Body& d = debris.body(rec.debrisBody->slot_);
         d.half = glm::max(static_cast<BoxCollider*>(c)->size * 0.5f * AbsScale(c->transform()), glm::vec3(1e-4f));
         d.friction = c->material.dynamicFriction;
         return;
@@ -450,8 +448,8 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
     auto shape = MakeShape(rec, AbsScale(c->transform()), c->isTrigger || rec.body >= 0);
     rec.object->setCollisionShape(shape.get());
     rec.shape = std::move(shape);
-    rec.object->setFriction(Combine(c->material.dynamicFriction));
-    rec.object->setRestitution(Combine(c->material.bounciness));
+    rec.object->setFriction(CombineMaterial(c->material.dynamicFriction));
+    rec.object->setRestitution(CombineMaterial(c->material.bounciness));
     if (rec.body >= 0) {
         BodyRec& b = *bodies[rec.body];
         const btTransform bodyPose = b.body ? b.body->getWorldTransform() : NodePose(b.rb->transform());
@@ -499,21 +497,19 @@ void PhysicsInternals::AddBody(Rigidbody* rb) {
     for (Collider* c : mine) {
         // Leaving the static world for the body is no exit for anybody touching it.
         RemoveCollider(c, false);
-        std::erase_if(pending, [&](const PendingEvent& e) { return !e.enter && (e.pair.a.Raw() == c || e.pair.b.Raw() == c); });
+        contacts.DropExitsFor(c);
     }
     Collider* box = nullptr;
     if (DebrisEligible(rb, box)) {
-        Debris d;
+        DebrisSolver::Body d;
         d.rb = rb;
         d.box = box;
         d.half = glm::max(static_cast<BoxCollider*>(box)->size * 0.5f * AbsScale(rb->transform()), glm::vec3(1e-4f));
         d.pos = d.prevPos = rb->transform()->position();
         d.rot = d.prevRot = rb->transform()->rotation();
-        d.R = glm::mat3_cast(d.rot);
         d.friction = box->material.dynamicFriction;
         rb->path_ = 2;
-        rb->slot_ = static_cast<int32_t>(debris.size());
-        debris.push_back(std::move(d));
+        rb->slot_ = debris.Add(std::move(d));
         const int32_t id = NewColliderRec();
         colliders[id]->c = box;
         colliders[id]->debrisBody = rb;
@@ -547,7 +543,7 @@ void PhysicsInternals::RemoveBody(Rigidbody* rb) {
     rb->transform()->RemoveWatch();
     if (rb->path_ == 2) {
         const int32_t slot = rb->slot_;
-        Collider* box = debris[slot].box;
+        Collider* box = debris.body(slot).box;
         RemoveDebris(slot);
         rb->path_ = 0;
         rb->slot_ = -1;
@@ -570,7 +566,7 @@ void PhysicsInternals::RemoveBody(Rigidbody* rb) {
     for (int32_t id : b.solids) mine.push_back(colliders[id]->c);
     for (int32_t id : b.triggers) mine.push_back(colliders[id]->c);
     // Contacts of the body end with it.
-    for (Collider* c : mine) QueueExitsFor(c);
+    for (Collider* c : mine) contacts.QueueExitsFor(c);
     if (b.body) world->removeRigidBody(b.body.get());
     rb->path_ = 0;
     rb->slot_ = -1;
@@ -624,8 +620,8 @@ void PhysicsInternals::BuildBody(BodyRec& b) {
         b.body->updateInertiaTensor();
     }
     b.compound = std::move(compound);
-    b.body->setFriction(Combine(friction));
-    b.body->setRestitution(Combine(bounce));
+    b.body->setFriction(CombineMaterial(friction));
+    b.body->setRestitution(CombineMaterial(bounce));
     b.mass = rb->mass;
     b.kinematic = kinematic;
     b.info.kinematic = kinematic;
@@ -709,12 +705,11 @@ void PhysicsInternals::ApplyStale(Transform* t) {
                     world->updateSingleAabb(rec.object.get());
                 }
             } else if (rb->path_ == 2) {
-                Debris& d = debris[rb->slot_];
+                DebrisSolver::Body& d = debris.body(rb->slot_);
                 d.pos = d.prevPos = t->position();
                 d.rot = d.prevRot = t->rotation();
                 d.R = glm::mat3_cast(d.rot);
-                d.asleep = false;
-                d.still = 0;
+                d.Wake();
             }
             continue;
         }
@@ -758,7 +753,7 @@ void PhysicsInternals::ApplyLayer(GameObject* go) {
             if (c->cube_ >= 0) {
                 WakeAboveCube(c->cube_, c);
                 cubes.SetLayer(c->cube_, go->layer());
-                DropProxy(c->cube_);
+                proxies->Drop(c->cube_);
             } else if (c->record_ >= 0) {
                 ColliderRec& rec = *colliders[c->record_];
                 if (rec.object && rec.object->getBroadphaseHandle()) world->refreshBroadphaseProxy(rec.object.get());
@@ -799,46 +794,6 @@ void PhysicsInternals::Flush() {
 
 // ---- cubes near moving things ------------------------------------------------------------------
 
-void PhysicsInternals::Materialise(const glm::vec3& lo, const glm::vec3& hi, int layer) {
-    cubes.QueryAabb(lo, hi, [&](int32_t id) {
-        CubeIndex::Entry& e = cubes.entry(id);
-        if (!Layers::Collide(layer, e.layer)) return;
-        if (e.proxy < 0) {
-            int32_t p;
-            if (!freeProxies.empty()) {
-                p = freeProxies.back();
-                freeProxies.pop_back();
-            } else {
-                p = static_cast<int32_t>(proxies.size());
-                proxies.push_back(std::make_unique<btCollisionObject>());
-                proxyInfo.push_back(std::make_unique<ObjInfo>());
-                proxyUsed.push_back(0);
-                proxyCube.push_back(-1);
-            }
-            while (cubeShapes.size() <= e.size) cubeShapes.emplace_back();
-            if (!cubeShapes[e.size]) {
-                const glm::vec3 h = cubes.halfExtents(e);
-                cubeShapes[e.size] = std::make_unique<btBoxShape>(ToBt(h));
-                cubeShapes[e.size]->setMargin(std::min(0.04f, 0.2f * std::min({h.x, h.y, h.z})));
-            }
-            btCollisionObject* o = proxies[p].get();
-            *proxyInfo[p] = ObjInfo{ObjKind::Proxy, false, e.owner->gameObject(), e.owner, -1, id};
-            o->setCollisionShape(cubeShapes[e.size].get());
-            o->setUserPointer(proxyInfo[p].get());
-            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-            o->setFriction(Combine(e.owner->material.dynamicFriction));
-            o->setRestitution(Combine(e.owner->material.bounciness));
-            o->setWorldTransform(btTransform(ToBt(cubes.rotation(e)), ToBt(e.center)));
-            o->setActivationState(ISLAND_SLEEPING);
-            world->addCollisionObject(o);
-            e.proxy = p;
-            proxyCube[p] = id;
-            liveProxies.push_back(p);
-        }
-        proxyUsed[e.proxy] = epoch;
-    });
-}
-
 void PhysicsInternals::MaterialiseNearMovers() {
     if (cubes.count() == 0) return;
     const float dt = Time::fixedDeltaTime;
@@ -847,39 +802,45 @@ void PhysicsInternals::MaterialiseNearMovers() {
         btVector3 lo, hi;
         b->body->getAabb(lo, hi);
         const glm::vec3 reach = glm::abs(ToGlm(b->body->getLinearVelocity())) * dt + glm::vec3(0.1f);
-        Materialise(ToGlm(lo) - reach, ToGlm(hi) + reach, b->rb->gameObject()->layer());
+        proxies->Materialise(ToGlm(lo) - reach, ToGlm(hi) + reach, b->rb->gameObject()->layer());
         for (int32_t id : b->triggers) {
             colliders[id]->object->getCollisionShape()->getAabb(colliders[id]->object->getWorldTransform(), lo, hi);
-            Materialise(ToGlm(lo) - reach, ToGlm(hi) + reach, colliders[id]->c->gameObject()->layer());
+            proxies->Materialise(ToGlm(lo) - reach, ToGlm(hi) + reach, colliders[id]->c->gameObject()->layer());
         }
     }
 }
 
-void PhysicsInternals::DropProxy(int32_t cube) {
-    CubeIndex::Entry& e = cubes.entry(cube);
-    if (e.proxy < 0) return;
-    const int32_t p = e.proxy;
-    world->removeCollisionObject(proxies[p].get());
-    std::erase(liveProxies, p);
-    freeProxies.push_back(p);
-    proxyCube[p] = -1;
-    e.proxy = -1;
+// ---- loose cubes ---------------------------------------------------------------------------
+
+void PhysicsInternals::RemoveDebris(int32_t slot) {
+    const int32_t from = debris.Remove(slot);
+    if (from >= 0) debris.body(slot).rb->slot_ = slot;
 }
 
-void PhysicsInternals::ReleaseProxies() {
-    for (size_t i = 0; i < liveProxies.size();) {
-        const int32_t p = liveProxies[i];
-        if (proxyUsed[p] + 2 < epoch) {
-            world->removeCollisionObject(proxies[p].get());
-            cubes.entry(proxyCube[p]).proxy = -1;
-            proxyCube[p] = -1;
-            freeProxies.push_back(p);
-            liveProxies[i] = liveProxies.back();
-            liveProxies.pop_back();
-        } else {
-            ++i;
-        }
+void PhysicsInternals::StepDebris(float dt) {
+    // The bodies' settings are read at every step, as on the general path.
+    for (DebrisSolver::Body& d : debris.bodies()) {
+        const Rigidbody* rb = d.rb;
+        DebrisSolver::Params& p = d.params;
+        p.mass = rb->mass;
+        p.drag = rb->drag;
+        p.angularDrag = rb->angularDrag;
+        p.useGravity = rb->useGravity;
+        p.solverIterations = rb->solverIterations;
+        p.constraints = rb->constraints;
+        p.layer = static_cast<uint8_t>(rb->gameObject()->layer() & 31);
     }
+    debris.Step(dt, DebrisStatics{broadphase.get(), &cubes, staticVersion});
+    for (int32_t i : debris.stepped()) {
+        const DebrisSolver::Body& d = debris.body(i);
+        WriteNode(d.rb->transform(), d.pos, d.rot);
+    }
+}
+
+uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::vec3& displacement) {
+    Flush();
+    if (cc.record_ < 0) return kCollidedNone;
+    return mover->Move(cc, *colliders[cc.record_]->object, displacement);
 }
 
 // ---- joints ----------------------------------------------------------------------------------
@@ -963,9 +924,9 @@ void PhysicsInternals::CheckJoints(float) {
 // ---- the step --------------------------------------------------------------------------------
 
 void PhysicsInternals::Step(float dt) {
-    unloading = false;
+    contacts.unloading = false;
     Flush();
-    ++epoch;
+    proxies->BeginStep();
     for (auto& b : bodies) {
         if (!b || !b->body) continue;
         b->prevPos = b->curPos;
@@ -1010,11 +971,9 @@ void PhysicsInternals::Step(float dt) {
             rec.object->setWorldTransform(pose * rec.local);
         }
     }
-    CollectPairs();
-    ReleaseProxies();
-    std::vector<PendingEvent> work;
-    work.swap(pending);
-    for (const PendingEvent& e : work) Deliver(e);
+    contacts.Collect(*dispatcher);
+    proxies->Release();
+    contacts.DeliverPending();
 }
 
 void PhysicsInternals::Interpolate() {
@@ -1025,175 +984,22 @@ void PhysicsInternals::Interpolate() {
         if (b->prevPos == b->curPos && b->prevRot == b->curRot) continue;
         WriteNode(b->rb->transform(), glm::mix(b->prevPos, b->curPos, alpha), glm::slerp(b->prevRot, b->curRot, alpha));
     }
-    for (Debris& d : debris) {
+    for (DebrisSolver::Body& d : debris.bodies()) {
         if (d.asleep || d.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
         WriteNode(d.rb->transform(), glm::mix(d.prevPos, d.pos, alpha), glm::slerp(d.prevRot, d.rot, alpha));
     }
 }
 
-// ---- trigger and contact callbacks -----------------------------------------------------------
-
-static PairKey KeyOf(const Collider* a, const Collider* b) {
-    const uint64_t ka = (uint64_t(a->Id().index) << 32) | a->Id().generation;
-    const uint64_t kb = (uint64_t(b->Id().index) << 32) | b->Id().generation;
-    return ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
-}
-
 // Velocities from before the step: an impact reports how fast things met, not what is left.
-static glm::vec3 PointVelocity(const PhysicsInternals& w, const btCollisionObject* o, const btVector3& p) {
+glm::vec3 PhysicsInternals::PointVelocity(const btCollisionObject* o, const btVector3& p) const {
     auto* info = static_cast<const ObjInfo*>(o->getUserPointer());
     if (!info) return glm::vec3(0.0f);
     if (info->kind == ObjKind::Body) {
-        const BodyRec& b = *w.bodies[info->body];
+        const BodyRec& b = *bodies[info->body];
         return b.preVel + glm::cross(b.preSpin, ToGlm(p - b.body->getCenterOfMassPosition()));
     }
     if (info->kind == ObjKind::Controller) return static_cast<const CharacterController*>(info->collider)->velocity();
     return glm::vec3(0.0f);
-}
-
-void PhysicsInternals::CountPair(const PairState& s, int d) {
-    for (const Collider* c : {s.a.Raw(), s.b.Raw()}) {
-        if (d > 0) {
-            ++pairCount[c];
-        } else if (auto it = pairCount.find(c); it != pairCount.end() && --it->second == 0) {
-            pairCount.erase(it);
-        }
-    }
-}
-
-// The pairs touching after this step, updated in place: a pair that goes on touching keeps its
-// slot and its points' storage, so steady contact allocates nothing.
-void PhysicsInternals::CollectPairs() {
-    const uint64_t step = ++pairStep;
-    const int n = dispatcher->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-        const int points = m->getNumContacts();
-        if (points == 0) continue;
-        const btCollisionObject* o0 = m->getBody0();
-        const btCollisionObject* o1 = m->getBody1();
-        for (int k = 0; k < points; ++k) {
-            const btManifoldPoint& p = m->getContactPoint(k);
-            Collider* c0 = ColliderOf(o0, p.m_index0);
-            Collider* c1 = ColliderOf(o1, p.m_index1);
-            if (!c0 || !c1 || c0 == c1 || !c0->inWorld() || !c1->inWorld()) continue;
-            const bool trigger = c0->isTrigger || c1->isTrigger;
-            if (p.getDistance() > (trigger ? 0.0f : 0.02f)) continue;
-            const PairKey key = KeyOf(c0, c1);
-            auto [it, fresh] = pairs.try_emplace(key);
-            PairState& s = it->second;
-            const bool zeroIsA = KeyOf(c0, c0).a == key.a;
-            if (fresh) {
-                s.a = zeroIsA ? c0 : c1;
-                s.b = zeroIsA ? c1 : c0;
-                s.trigger = trigger;
-                CountPair(s, +1);
-            }
-            if (s.seen != step) {
-                s.seen = step;
-                s.points.clear();
-                s.relVel = glm::vec3(0.0f);
-            }
-            if (trigger) continue;
-            ContactPoint cp;
-            cp.point = ToGlm(p.getPositionWorldOnB());
-            cp.separation = p.getDistance();
-            // Bullet's normal points from object 1 to object 0.
-            cp.normal = ToGlm(p.m_normalWorldOnB) * (zeroIsA ? 1.0f : -1.0f);
-            cp.thisCollider = s.a.Raw();
-            cp.otherCollider = s.b.Raw();
-            s.points.push_back(cp);
-            const glm::vec3 rel = PointVelocity(*this, o0, p.getPositionWorldOnA()) - PointVelocity(*this, o1, p.getPositionWorldOnB());
-            s.relVel = zeroIsA ? rel : -rel;
-        }
-    }
-    // Enters first, then exits, as callbacks have always come.
-    for (auto& [key, s] : pairs)
-        if (s.seen == step && !s.entered) {
-            s.entered = true;
-            pending.push_back({s, true});
-        }
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        PairState& s = it->second;
-        if (s.seen == step) {
-            ++it;
-            continue;
-        }
-        PairState gone = s;
-        gone.points.clear();
-        pending.push_back({gone, false});
-        CountPair(s, -1);
-        it = pairs.erase(it);
-    }
-}
-
-void PhysicsInternals::QueueExitsFor(const Collider* c) {
-    if (!pairCount.count(c)) return;
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        if (it->second.a.Raw() == c || it->second.b.Raw() == c) {
-            PairState gone = it->second;
-            gone.points.clear();
-            pending.push_back({gone, false});
-            CountPair(it->second, -1);
-            it = pairs.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void PhysicsInternals::FlushExitsFor(const Collider* c) {
-    std::vector<PendingEvent> now;
-    for (auto it = pending.begin(); it != pending.end();) {
-        if (it->pair.a.Raw() == c || it->pair.b.Raw() == c) {
-            if (!it->enter) now.push_back(*it);
-            it = pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const PendingEvent& e : now) Deliver(e);
-}
-
-void PhysicsInternals::Deliver(const PendingEvent& e) {
-    if (unloading) return;
-    for (int side = 0; side < 2; ++side) {
-        Collider* self = side == 0 ? e.pair.a.Get() : e.pair.b.Get();
-        Collider* other = side == 0 ? e.pair.b.Get() : e.pair.a.Get();
-        if (!self || !other) continue;
-        Collision col;
-        if (!e.pair.trigger) {
-            col.collider = other;
-            col.rigidbody = BodyOf(other);
-            col.gameObject = other->gameObject();
-            col.relativeVelocity = side == 0 ? e.pair.relVel : -e.pair.relVel;
-            col.contacts = e.pair.points;
-            if (side == 1)
-                for (ContactPoint& cp : col.contacts) {
-                    cp.normal = -cp.normal;
-                    std::swap(cp.thisCollider, cp.otherCollider);
-                }
-        }
-        GameObject* targets[2] = {self->gameObject(), nullptr};
-        if (Rigidbody* rb = BodyOf(self); rb && rb->gameObject() != targets[0]) targets[1] = rb->gameObject();
-        for (GameObject* go : targets) {
-            if (!go || go->IsBeingDestroyed() || !go->activeInHierarchy()) continue;
-            std::vector<std::pair<Component*, ObjectId>> list;
-            for (auto& comp : go->components()) list.emplace_back(comp.get(), comp->Id());
-            const ObjectId goId = go->Id();
-            for (auto& [comp, id] : list) {
-                if (!HandleTable::IsAlive(id) || !HandleTable::IsAlive(goId) || !comp->isActiveAndEnabled()) continue;
-                if (!HandleTable::IsAlive(other->Id())) break;
-                if (e.pair.trigger) {
-                    if (e.enter) comp->OnTriggerEnter(*other);
-                    else comp->OnTriggerExit(*other);
-                } else {
-                    if (e.enter) comp->OnCollisionEnter(col);
-                    else comp->OnCollisionExit(col);
-                }
-            }
-        }
-    }
 }
 
 // ---- queries ---------------------------------------------------------------------------------
@@ -1386,7 +1192,7 @@ size_t PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::v
     cb.hitTriggers = triggers == QueryTriggers::Collide;
     p.broadphase->aabbTest(ToBt(center - glm::vec3(radius)), ToBt(center + glm::vec3(radius)), cb);
     // Loose cubes live on the debris path.
-    for (const Debris& d : p.debris) {
+    for (const DebrisSolver::Body& d : p.debris.bodies()) {
         const float reach = radius + glm::length(d.half);
         if (glm::dot(center - d.pos, center - d.pos) > reach * reach || !cb.Wants(d.box)) continue;
         glm::vec3 local = glm::inverse(d.rot) * (center - d.pos);

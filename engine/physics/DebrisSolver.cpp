@@ -1,20 +1,17 @@
-// The debris solver: loose cubes (a broken object's thousands of them) against the static world.
-// Each cube is a rigid box whose eight corners meet the static shapes and the resting cubes of
-// the grid; speculative contacts stop it at the surface without bouncing, and a cube that has
-// been still for a few steps falls asleep and costs nothing until something moves it.
+#include "engine/physics/DebrisSolver.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 
-#include "engine/physics/Internals.h"
+#include "engine/physics/Bullet.h"
+#include "engine/physics/CubeIndex.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 
 namespace br {
-
-struct DebrisContact {
-    glm::vec3 p, n;
-    float s;  // separation: negative when the corner is inside
-};
 
 namespace {
 constexpr int kMaxContacts = 24;
@@ -99,28 +96,47 @@ struct CornerTriangles : btTriangleCallback {
 };
 }  // namespace
 
-void PhysicsInternals::RemoveDebris(int32_t slot) {
-    // Whatever sleeps on it must notice it is gone.
-    if (wakeAround.size() < 256) wakeAround.emplace_back(debris[slot].pos, 3.0f * glm::length(debris[slot].half) + 0.05f);
-    const int32_t last = static_cast<int32_t>(debris.size()) - 1;
-    if (slot != last) {
-        debris[slot] = std::move(debris[last]);
-        debris[slot].rb->slot_ = slot;
-    }
-    debris.pop_back();
+int32_t DebrisSolver::Add(Body body) {
+    body.R = glm::mat3_cast(body.rot);
+    bodies_.push_back(std::move(body));
+    return static_cast<int32_t>(bodies_.size()) - 1;
 }
 
-void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, int& n) {
+int32_t DebrisSolver::Remove(int32_t slot) {
+    // Whatever sleeps on it must notice it is gone.
+    WakeAround(bodies_[slot].pos, 3.0f * glm::length(bodies_[slot].half) + 0.05f);
+    const int32_t last = static_cast<int32_t>(bodies_.size()) - 1;
+    int32_t moved = -1;
+    if (slot != last) {
+        bodies_[slot] = std::move(bodies_[last]);
+        moved = last;
+    }
+    bodies_.pop_back();
+    return moved;
+}
+
+void DebrisSolver::WakeAround(const glm::vec3& center, float radius) {
+    if (bodies_.empty() || wakeAround_.size() >= 256) return;
+    wakeAround_.emplace_back(center, radius);
+}
+
+size_t DebrisSolver::AwakeCount() const {
+    size_t n = 0;
+    for (const Body& d : bodies_) n += d.asleep ? 0 : 1;
+    return n;
+}
+
+void DebrisSolver::FindContacts(Body& d, float dt, const DebrisStatics& statics, DebrisContact* out, int& n) {
     n = 0;
     const float reach = glm::length(d.half);
     const float spec = 0.01f + glm::length(d.vel) * dt + glm::length(d.angVel) * reach * dt;
-    const int layer = d.layer;
+    const int layer = d.params.layer;
     const glm::vec3 lo = d.pos - glm::vec3(reach + spec), hi = d.pos + glm::vec3(reach + spec);
-    if (d.candVersion != staticVersion || glm::any(glm::lessThan(lo, d.candLo)) || glm::any(glm::greaterThan(hi, d.candHi))) {
+    if (d.candVersion != statics.version || glm::any(glm::lessThan(lo, d.candLo)) || glm::any(glm::greaterThan(hi, d.candHi))) {
         d.cand.clear();
         d.candLo = lo - glm::vec3(0.3f);
         d.candHi = hi + glm::vec3(0.3f);
-        d.candVersion = staticVersion;
+        d.candVersion = statics.version;
         struct Cb : btBroadphaseAabbCallback {
             std::vector<const btCollisionObject*>* out;
             int layer;
@@ -133,10 +149,10 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
         } cb;
         cb.out = &d.cand;
         cb.layer = layer;
-        broadphase->aabbTest(ToBt(d.candLo), ToBt(d.candHi), cb);
+        statics.broadphase->aabbTest(ToBt(d.candLo), ToBt(d.candHi), cb);
     }
-    const int32_t self = d.rb->slot_;
-    const glm::vec3* corners = debrisCorners[self].data();
+    const int32_t self = static_cast<int32_t>(&d - bodies_.data());
+    const glm::vec3* corners = corners_[self].data();
     for (const btCollisionObject* o : d.cand) {
         const btTransform& T = o->getWorldTransform();
         const btCollisionShape* shape = o->getCollisionShape();
@@ -222,6 +238,7 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
         }
     }
     // Resting cubes are static ground too.
+    const CubeIndex& cubes = *statics.cubes;
     cubes.QueryAabb(lo, hi, [&](int32_t id) {
         const CubeIndex::Entry& e = cubes.entry(id);
         if (!Layers::Collide(layer, e.layer)) return;
@@ -229,24 +246,24 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
     });
     // Other loose cubes, held still for this cube's solve, nearest first: when the contacts run
     // out, the face neighbours (what carries the cube) have been heard before the diagonal ones.
-    if (!debrisNbStart.empty()) {
-        const uint32_t collides = debrisLayerMasks[layer];
+    if (!nbStart_.empty()) {
+        const uint32_t collides = layerMasks_[layer];
         constexpr int kMaxNear = 64;
         std::pair<float, int32_t> near[kMaxNear];
         int count = 0;
-        for (int32_t q = debrisNbStart[self], end = debrisNbStart[self + 1]; q < end && count < kMaxNear; ++q) {
-            const int32_t j = debrisNb[q];
+        for (int32_t q = nbStart_[self], end = nbStart_[self + 1]; q < end && count < kMaxNear; ++q) {
+            const int32_t j = nb_[q];
             // It moves with this cube: nothing can close.
-            if (!debrisMixed[j] && debrisSpin[j] + d.spinReach <= kFormation) {
-                const glm::vec3 dv = glm::abs(debrisPred[j] - d.vel);
+            if (!mixed_[j] && spin_[j] + d.spinReach <= kFormation) {
+                const glm::vec3 dv = glm::abs(pred_[j] - d.vel);
                 if (dv.x <= kFormation && dv.y <= kFormation && dv.z <= kFormation) continue;
             }
-            const glm::vec4& sph = debrisSpheres[j];
+            const glm::vec4& sph = spheres_[j];
             const glm::vec3 delta = glm::vec3(sph) - d.pos;
             const float r = reach + sph.w + spec;
             const float d2 = glm::dot(delta, delta);
             if (d2 > r * r) continue;
-            if (!(collides & (1u << debris[j].layer))) continue;
+            if (!(collides & (1u << bodies_[j].params.layer))) continue;
             // Insertion by distance: the lists are short.
             int at = count++;
             for (; at > 0 && near[at - 1].first > d2; --at) near[at] = near[at - 1];
@@ -254,12 +271,12 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
         }
         for (int k = 0; k < count && n < kMaxContacts; ++k) {
             const int32_t j = near[k].second;
-            const Debris& o = debris[j];
+            const Body& o = bodies_[j];
             if (Separated(d, o, dt)) continue;
             // The lower of two cubes does not feel the upper one pressing on it: it is held by
             // what is below, and the upper one rests on it as on the ground.
             const int before = n;
-            BoxAgainstBox(d, corners, o.pos, o.R, o.half, debrisCorners[j].data(), spec, out, n);
+            BoxAgainstBox(d, corners, o.pos, o.R, o.half, corners_[j].data(), spec, out, n);
             for (int c = before; c < n;)
                 if (out[c].n.y < -0.3f) out[c] = out[--n];
                 else ++c;
@@ -270,7 +287,7 @@ void PhysicsInternals::DebrisContacts(Debris& d, float dt, DebrisContact* out, i
 // Whether two loose cubes can skip their contacts this step: apart along one of their face axes
 // by more than they can close in one step. In a heap most neighbours are diagonal ones, and
 // cubes falling side by side never close on each other.
-bool PhysicsInternals::Separated(const Debris& a, const Debris& b, float dt) {
+bool DebrisSolver::Separated(const Body& a, const Body& b, float dt) {
     const glm::vec3 t = b.pos - a.pos;
     const float dist = glm::length(t);
     const glm::vec3 dir = dist > 1e-6f ? t / dist : glm::vec3(0, 1, 0);
@@ -291,14 +308,14 @@ bool PhysicsInternals::Separated(const Debris& a, const Debris& b, float dt) {
     return false;
 }
 
-uint64_t PhysicsInternals::DebrisCellKey(const glm::ivec3& c) {
+uint64_t DebrisSolver::CellKey(const glm::ivec3& c) {
     return (uint64_t(uint32_t(c.x) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(c.y) & 0x1FFFFF) << 21) |
            uint64_t(uint32_t(c.z) & 0x1FFFFF);
 }
 
-void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, const glm::vec3& center,
+void DebrisSolver::BoxAgainstBox(const Body& d, const glm::vec3* corners, const glm::vec3& center,
                                      const glm::mat3& rot, const glm::vec3& h, const glm::vec3* otherCorners, float spec,
-                                     DebrisContact* out, int& n) {
+                                     DebrisContact* out, int& n) const {
     // Each box's corners in the other's frame: its centre there plus or minus its three half
     // axes there (rotation matrices: their transposes are their inverses).
     const glm::mat3 inv = glm::transpose(rot);
@@ -334,109 +351,109 @@ void PhysicsInternals::BoxAgainstBox(const Debris& d, const glm::vec3* corners, 
 // Every pair of loose cubes whose reaches may touch this step, each pair tested once: cubes are
 // sorted by cell (cells as wide as two common reaches), and each cell meets itself and the half
 // of its neighbours ahead of it. Pairs of sleeping cubes are skipped.
-void PhysicsInternals::FindDebrisPairs() {
-    const size_t count = debris.size();
+void DebrisSolver::FindPairs() {
+    const size_t count = bodies_.size();
     constexpr float kMargin = 0.01f;  // the speculative distance every cube looks ahead
     // Cells fit the common reach, not the fastest cube's: the few cubes that reach further look
     // for their own pairs over as many cells as they need.
     float maxReach = 0.0f, maxSize = 0.0f, sum = 0.0f;
     for (size_t i = 0; i < count; ++i) {
-        maxReach = std::max(maxReach, debrisSpheres[i].w);
-        maxSize = std::max(maxSize, glm::length(debris[i].half));
-        sum += debrisSpheres[i].w;
+        maxReach = std::max(maxReach, spheres_[i].w);
+        maxSize = std::max(maxSize, glm::length(bodies_[i].half));
+        sum += spheres_[i].w;
     }
     const float cellReach = std::max(maxSize, std::min(maxReach, 1.25f * sum / static_cast<float>(count)));
     const float invCell = 1.0f / std::max(2.0f * cellReach + kMargin, 1e-3f);
     size_t size = 64;
     while (size < count * 2) size *= 2;
     const size_t mask = size - 1;
-    debrisCellTable.assign(size, -1);
-    debrisCellKeys.clear();
-    debrisCellCoord.clear();
-    debrisCellStart.clear();
-    debrisCellAwake.clear();
-    debrisCellOf.resize(count);
+    cellTable_.assign(size, -1);
+    cellKeys_.clear();
+    cellCoord_.clear();
+    cellStart_.clear();
+    cellAwake_.clear();
+    cellOf_.resize(count);
     const auto hash = [mask](const glm::ivec3& c) {
         const uint64_t h = (uint64_t(uint32_t(c.x)) * 73856093u) ^ (uint64_t(uint32_t(c.y)) * 19349663u) ^
                            (uint64_t(uint32_t(c.z)) * 83492791u);
         return static_cast<size_t>(h) & mask;
     };
     const auto find = [&](const glm::ivec3& c) {
-        const uint64_t key = DebrisCellKey(c);
+        const uint64_t key = CellKey(c);
         for (size_t h = hash(c);; h = (h + 1) & mask) {
-            const int32_t id = debrisCellTable[h];
-            if (id < 0 || debrisCellKeys[id] == key) return std::pair<size_t, int32_t>(h, id);
+            const int32_t id = cellTable_[h];
+            if (id < 0 || cellKeys_[id] == key) return std::pair<size_t, int32_t>(h, id);
         }
     };
     for (size_t i = 0; i < count; ++i) {
-        const glm::ivec3 c = glm::ivec3(glm::floor(glm::vec3(debrisSpheres[i]) * invCell));
+        const glm::ivec3 c = glm::ivec3(glm::floor(glm::vec3(spheres_[i]) * invCell));
         auto [slot, id] = find(c);
         if (id < 0) {
-            id = static_cast<int32_t>(debrisCellKeys.size());
-            debrisCellTable[slot] = id;
-            debrisCellKeys.push_back(DebrisCellKey(c));
-            debrisCellCoord.push_back(c);
-            debrisCellStart.push_back(0);
-            debrisCellAwake.push_back(0);
+            id = static_cast<int32_t>(cellKeys_.size());
+            cellTable_[slot] = id;
+            cellKeys_.push_back(CellKey(c));
+            cellCoord_.push_back(c);
+            cellStart_.push_back(0);
+            cellAwake_.push_back(0);
         }
-        debrisCellOf[i] = id;
-        ++debrisCellStart[id];
-        if (!debris[i].asleep) ++debrisCellAwake[id];
+        cellOf_[i] = id;
+        ++cellStart_[id];
+        if (!bodies_[i].asleep) ++cellAwake_[id];
     }
     // Counts to starts; the cubes of a cell end up side by side, in index order.
-    const size_t cells = debrisCellKeys.size();
+    const size_t cells = cellKeys_.size();
     int32_t total = 0;
     for (size_t c = 0; c < cells; ++c) {
-        const int32_t k = debrisCellStart[c];
-        debrisCellStart[c] = total;
+        const int32_t k = cellStart_[c];
+        cellStart_[c] = total;
         total += k;
     }
-    debrisCellStart.push_back(total);
-    debrisOrder.resize(count);
-    debrisSorted.resize(count);
+    cellStart_.push_back(total);
+    order_.resize(count);
+    sorted_.resize(count);
     {
-        std::vector<int32_t>& fill = debrisNb;  // borrowed as a cursor per cell
-        fill.assign(debrisCellStart.begin(), debrisCellStart.end() - 1);
+        std::vector<int32_t>& fill = nb_;  // borrowed as a cursor per cell
+        fill.assign(cellStart_.begin(), cellStart_.end() - 1);
         for (size_t i = 0; i < count; ++i) {
-            const int32_t at = fill[debrisCellOf[i]]++;
-            debrisOrder[at] = static_cast<int32_t>(i);
-            debrisSorted[at] = debrisSpheres[i];
+            const int32_t at = fill[cellOf_[i]]++;
+            order_[at] = static_cast<int32_t>(i);
+            sorted_[at] = spheres_[i];
         }
     }
     static constexpr int kAhead[14][3] = {{0, 0, 0},  {1, -1, -1}, {1, -1, 0}, {1, -1, 1}, {1, 0, -1},
                                           {1, 0, 0},  {1, 0, 1},   {1, 1, -1}, {1, 1, 0},  {1, 1, 1},
                                           {0, 1, -1}, {0, 1, 0},   {0, 1, 1},  {0, 0, 1}};
-    debrisPairs.clear();
+    pairs_.clear();
     for (size_t a = 0; a < cells; ++a) {
-        const glm::ivec3 ca = debrisCellCoord[a];
+        const glm::ivec3 ca = cellCoord_[a];
         for (const auto& off : kAhead) {
             int32_t b = static_cast<int32_t>(a);
             if (off[0] || off[1] || off[2]) {
                 b = find(ca + glm::ivec3(off[0], off[1], off[2])).second;
                 if (b < 0) continue;
             }
-            if (debrisCellAwake[a] == 0 && debrisCellAwake[b] == 0) continue;
-            const int32_t aEnd = debrisCellStart[a + 1], bEnd = debrisCellStart[b + 1];
-            for (int32_t ka = debrisCellStart[a]; ka < aEnd; ++ka) {
-                const glm::vec4 p = debrisSorted[ka];
+            if (cellAwake_[a] == 0 && cellAwake_[b] == 0) continue;
+            const int32_t aEnd = cellStart_[a + 1], bEnd = cellStart_[b + 1];
+            for (int32_t ka = cellStart_[a]; ka < aEnd; ++ka) {
+                const glm::vec4 p = sorted_[ka];
                 if (p.w > cellReach) continue;
-                const int32_t i = debrisOrder[ka];
-                const bool iAsleep = debris[i].asleep;
-                for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : debrisCellStart[b]; kb < bEnd; ++kb) {
-                    const glm::vec4 q = debrisSorted[kb];
+                const int32_t i = order_[ka];
+                const bool iAsleep = bodies_[i].asleep;
+                for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : cellStart_[b]; kb < bEnd; ++kb) {
+                    const glm::vec4 q = sorted_[kb];
                     const float r = p.w + q.w + kMargin;
                     const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
                     if (glm::dot(t, t) > r * r || q.w > cellReach) continue;
-                    const int32_t j = debrisOrder[kb];
-                    if (iAsleep && debris[j].asleep) continue;
-                    debrisPairs.emplace_back(i, j);
+                    const int32_t j = order_[kb];
+                    if (iAsleep && bodies_[j].asleep) continue;
+                    pairs_.emplace_back(i, j);
                 }
             }
         }
     }
     // The far-reaching cubes (never asleep: a sleeper reaches no further than its size).
     for (size_t i = 0; i < count; ++i) {
-        const glm::vec4 p = debrisSpheres[i];
+        const glm::vec4 p = spheres_[i];
         if (p.w <= cellReach) continue;
         const float R = p.w + maxReach + kMargin;
         const glm::ivec3 lo = glm::ivec3(glm::floor((glm::vec3(p) - glm::vec3(R)) * invCell));
@@ -446,221 +463,240 @@ void PhysicsInternals::FindDebrisPairs() {
                 for (int z = lo.z; z <= hi.z; ++z) {
                     const int32_t b = find(glm::ivec3(x, y, z)).second;
                     if (b < 0) continue;
-                    for (int32_t kb = debrisCellStart[b], bEnd = debrisCellStart[b + 1]; kb < bEnd; ++kb) {
-                        const glm::vec4 q = debrisSorted[kb];
-                        const int32_t j = debrisOrder[kb];
+                    for (int32_t kb = cellStart_[b], bEnd = cellStart_[b + 1]; kb < bEnd; ++kb) {
+                        const glm::vec4 q = sorted_[kb];
+                        const int32_t j = order_[kb];
                         // Two far-reaching cubes: the pair is the lower index's.
                         if (j == static_cast<int32_t>(i) || (q.w > cellReach && j < static_cast<int32_t>(i))) continue;
                         const float r = p.w + q.w + kMargin;
                         const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
                         if (glm::dot(t, t) > r * r) continue;
-                        debrisPairs.emplace_back(static_cast<int32_t>(i), j);
+                        pairs_.emplace_back(static_cast<int32_t>(i), j);
                     }
                 }
     }
     // A falling cube wakes the sleepers resting on it: a stack whose bottom is
     // taken away falls as a whole, one layer a step, instead of hanging in the air.
-    for (const auto& [i, j] : debrisPairs) {
-        Debris& a = debris[i];
-        Debris& b = debris[j];
+    for (const auto& [i, j] : pairs_) {
+        Body& a = bodies_[i];
+        Body& b = bodies_[j];
         if (a.asleep == b.asleep) continue;
-        Debris& sleeper = a.asleep ? a : b;
-        const Debris& mover = a.asleep ? b : a;
+        Body& sleeper = a.asleep ? a : b;
+        const Body& mover = a.asleep ? b : a;
         // Resting on it: higher, and the footprints overlap.
         const glm::vec3 off = sleeper.pos - mover.pos;
         const float across = glm::length(mover.half) + glm::length(sleeper.half);
         if (mover.vel.y < -kSleepSpeed && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
-            sleeper.asleep = false;
-            sleeper.still = 0;
+            sleeper.Wake();
         }
     }
     // Pairs to each awake cube's list of neighbours.
-    debrisNbStart.assign(count + 1, 0);
-    for (const auto& [i, j] : debrisPairs) {
-        if (!debris[i].asleep) ++debrisNbStart[i + 1];
-        if (!debris[j].asleep) ++debrisNbStart[j + 1];
+    nbStart_.assign(count + 1, 0);
+    for (const auto& [i, j] : pairs_) {
+        if (!bodies_[i].asleep) ++nbStart_[i + 1];
+        if (!bodies_[j].asleep) ++nbStart_[j + 1];
     }
-    for (size_t i = 0; i < count; ++i) debrisNbStart[i + 1] += debrisNbStart[i];
-    debrisNb.resize(debrisNbStart[count]);
-    debrisCellOf.assign(debrisNbStart.begin(), debrisNbStart.end() - 1);  // borrowed as a cursor per cube
-    for (const auto& [i, j] : debrisPairs) {
-        if (!debris[i].asleep) debrisNb[debrisCellOf[i]++] = j;
-        if (!debris[j].asleep) debrisNb[debrisCellOf[j]++] = i;
+    for (size_t i = 0; i < count; ++i) nbStart_[i + 1] += nbStart_[i];
+    nb_.resize(nbStart_[count]);
+    cellOf_.assign(nbStart_.begin(), nbStart_.end() - 1);  // borrowed as a cursor per cube
+    for (const auto& [i, j] : pairs_) {
+        if (!bodies_[i].asleep) nb_[cellOf_[i]++] = j;
+        if (!bodies_[j].asleep) nb_[cellOf_[j]++] = i;
     }
 }
 
-void PhysicsInternals::StepDebris(float dt) {
-    // Cubes that lost what they rested on wake up.
-    if (!wakeAround.empty()) {
-        for (Debris& d : debris)
-            for (const glm::vec4& w : wakeAround)
-                if (glm::dot(d.pos - glm::vec3(w), d.pos - glm::vec3(w)) < w.w * w.w) {
-                    d.asleep = false;
-                    d.still = 0;
-                }
-        wakeAround.clear();
+void DebrisSolver::UpdateCorners(size_t i) {
+    const Body& d = bodies_[i];
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+        corners_[i][k] = d.pos + d.R * (d.half * sgn);
     }
-    const size_t count = debris.size();
-    debrisNbStart.clear();
-    debrisCorners.resize(count);
+}
+
+void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
+    Wake();
+    Predict(dt);
+    stepped_.clear();
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Body& d = bodies_[i];
+        if (d.asleep) continue;
+        Integrate(d, dt);
+        Contacts(d, dt, statics);
+        Sleep(d);
+        stepped_.push_back(static_cast<int32_t>(i));
+    }
+}
+
+// Cubes that lost what they rested on wake up.
+void DebrisSolver::Wake() {
+    if (wakeAround_.empty()) return;
+    for (Body& d : bodies_)
+        for (const glm::vec4& w : wakeAround_)
+            if (glm::dot(d.pos - glm::vec3(w), d.pos - glm::vec3(w)) < w.w * w.w) d.Wake();
+    wakeAround_.clear();
+}
+
+// Where every cube is at the start of the step and how far it can get, then the pairs.
+void DebrisSolver::Predict(float dt) {
+    const size_t count = bodies_.size();
+    nbStart_.clear();
+    corners_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        Debris& d = debris[i];
-        d.R = glm::mat3_cast(d.rot);
-        for (int k = 0; k < 8; ++k) {
-            const glm::vec3 sgn((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
-            debrisCorners[i][k] = d.pos + d.R * (d.half * sgn);
-        }
+        bodies_[i].R = glm::mat3_cast(bodies_[i].rot);
+        UpdateCorners(i);
     }
-    if (count > 1) {
-        // Each cube's reach grows by how far it can move this step, so a pair is found even when
-        // both close on each other.
-        const float fall = glm::length(gravity) * dt;
-        debrisSpheres.resize(count);
-        debrisPred.resize(count);
-        debrisSpin.resize(count);
-        debrisMixed.assign(count, 0);
-        for (int i = 0; i < 32; ++i) debrisLayerMasks[i] = Layers::CollisionMask(i);
-        for (size_t i = 0; i < count; ++i) {
-            Debris& d = debris[i];
-            const float r = glm::length(d.half);
-            d.layer = static_cast<uint8_t>(d.rb->gameObject()->layer() & 31);
-            d.spinReach = glm::length(d.angVel) * r;
-            float move = 0.0f;
-            glm::vec3 pred(0.0f);
-            if (!d.asleep) {
-                const float push = glm::length(d.force) * dt / std::max(d.rb->mass, 1e-4f);
-                move = (glm::length(d.vel) + fall + push + d.spinReach) * dt;
-                pred = d.vel + (d.rb->useGravity ? gravity * dt : glm::vec3(0.0f));
-                pred *= 1.0f / (1.0f + dt * std::max(d.rb->drag, 0.0f));
-            }
-            debrisSpheres[i] = glm::vec4(d.pos, r + move);
-            debrisPred[i] = pred;
-            debrisSpin[i] = d.spinReach;
+    if (count <= 1) return;
+    // Each cube's reach grows by how far it can move this step, so a pair is found even when
+    // both close on each other.
+    const float fall = glm::length(gravity) * dt;
+    spheres_.resize(count);
+    pred_.resize(count);
+    spin_.resize(count);
+    mixed_.assign(count, 0);
+    for (int i = 0; i < 32; ++i) layerMasks_[i] = Layers::CollisionMask(i);
+    for (size_t i = 0; i < count; ++i) {
+        Body& d = bodies_[i];
+        const Params& p = d.params;
+        const float r = glm::length(d.half);
+        d.spinReach = glm::length(d.angVel) * r;
+        float move = 0.0f;
+        glm::vec3 pred(0.0f);
+        if (!d.asleep) {
+            const float push = glm::length(d.force) * dt / std::max(p.mass, 1e-4f);
+            move = (glm::length(d.vel) + fall + push + d.spinReach) * dt;
+            pred = d.vel + (p.useGravity ? gravity * dt : glm::vec3(0.0f));
+            pred *= 1.0f / (1.0f + dt * std::max(p.drag, 0.0f));
         }
-        FindDebrisPairs();
+        spheres_[i] = glm::vec4(d.pos, r + move);
+        pred_[i] = pred;
+        spin_[i] = d.spinReach;
     }
+    FindPairs();
+}
+
+// Forces, gravity and drag onto the velocities.
+void DebrisSolver::Integrate(Body& d, float dt) {
+    const Params& p = d.params;
+    const float mass = std::max(p.mass, 1e-4f);
+    d.invMass = 1.0f / mass;
+    const glm::vec3 h2 = d.half * d.half;
+    // A box's inertia, taken as one number: the cubes are near enough to cubes.
+    d.invInertia = 1.0f / (mass * (2.0f / 3.0f) * (h2.x + h2.y + h2.z));
+    d.prevPos = d.pos;
+    d.prevRot = d.rot;
+    if (p.useGravity) d.vel += gravity * dt;
+    d.vel += d.force * d.invMass * dt;
+    d.angVel += d.torque * d.invInertia * dt;
+    d.force = d.torque = glm::vec3(0.0f);
+    d.vel *= 1.0f / (1.0f + dt * std::max(p.drag, 0.0f));
+    d.angVel *= 1.0f / (1.0f + dt * std::max(p.angularDrag, 0.0f));
+}
+
+// The cube's contacts found and solved, then the cube moved by what is left of its velocity.
+void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
     DebrisContact contacts[kMaxContacts];
     float jn[kMaxContacts];
     glm::vec3 jt[kMaxContacts];
-    for (Debris& d : debris) {
-        if (d.asleep) continue;
-        Rigidbody* rb = d.rb;
-        const float mass = std::max(rb->mass, 1e-4f);
-        d.invMass = 1.0f / mass;
-        const glm::vec3 h2 = d.half * d.half;
-        // A box's inertia, taken as one number: the cubes are near enough to cubes.
-        d.invInertia = 1.0f / (mass * (2.0f / 3.0f) * (h2.x + h2.y + h2.z));
-        d.prevPos = d.pos;
-        d.prevRot = d.rot;
-        if (rb->useGravity) d.vel += gravity * dt;
-        d.vel += d.force * d.invMass * dt;
-        d.angVel += d.torque * d.invInertia * dt;
-        d.force = d.torque = glm::vec3(0.0f);
-        d.vel *= 1.0f / (1.0f + dt * std::max(rb->drag, 0.0f));
-        d.angVel *= 1.0f / (1.0f + dt * std::max(rb->angularDrag, 0.0f));
-
-        d.layer = static_cast<uint8_t>(rb->gameObject()->layer() & 31);
-        int n = 0;
-        DebrisContacts(d, dt, contacts, n);
-        // A box needs few points to rest: keep the deepest.
-        if (n > kSolveContacts) {
-            // A partial selection sort: n is at most 24, and GCC's bounds check misreads nth_element here.
-            for (int i = 0; i < kSolveContacts; ++i) {
-                int best = i;
-                for (int j = i + 1; j < n; ++j)
-                    if (contacts[j].s < contacts[best].s) best = j;
-                std::swap(contacts[i], contacts[best]);
-            }
-            n = kSolveContacts;
+    int n = 0;
+    FindContacts(d, dt, statics, contacts, n);
+    // A box needs few points to rest: keep the deepest.
+    if (n > kSolveContacts) {
+        // A partial selection sort: n is at most 24, and GCC's bounds check misreads nth_element here.
+        for (int i = 0; i < kSolveContacts; ++i) {
+            int best = i;
+            for (int j = i + 1; j < n; ++j)
+                if (contacts[j].s < contacts[best].s) best = j;
+            std::swap(contacts[i], contacts[best]);
         }
-        const float mu = d.friction;
-        glm::vec3 rs[kMaxContacts], rns[kMaxContacts];
-        float invKn[kMaxContacts], bias[kMaxContacts];
+        n = kSolveContacts;
+    }
+    const float mu = d.friction;
+    glm::vec3 rs[kMaxContacts], rns[kMaxContacts];
+    float invKn[kMaxContacts], bias[kMaxContacts];
+    for (int c = 0; c < n; ++c) {
+        jn[c] = 0;
+        jt[c] = glm::vec3(0.0f);
+        rs[c] = contacts[c].p - d.pos;
+        rns[c] = glm::cross(rs[c], contacts[c].n);
+        invKn[c] = 1.0f / (d.invMass + d.invInertia * glm::dot(rns[c], rns[c]));
+        // Speculative: the corner may still close the gap it has this step.
+        bias[c] = contacts[c].s > 0 ? -contacts[c].s / dt : 0.0f;
+    }
+    // Small boxes settle with few iterations; more buys nothing visible.
+    // A cube that has been still for a while only holds its place: half the sweeps do.
+    const int iterations = std::clamp(d.params.solverIterations, 1, d.still >= 2 ? 2 : 4);
+    for (int it = 0; it < iterations; ++it) {
+        // Once a sweep moves nothing that matters, further sweeps would not either.
+        float moved = 0.0f;
         for (int c = 0; c < n; ++c) {
-            jn[c] = 0;
-            jt[c] = glm::vec3(0.0f);
-            rs[c] = contacts[c].p - d.pos;
-            rns[c] = glm::cross(rs[c], contacts[c].n);
-            invKn[c] = 1.0f / (d.invMass + d.invInertia * glm::dot(rns[c], rns[c]));
-            // Speculative: the corner may still close the gap it has this step.
-            bias[c] = contacts[c].s > 0 ? -contacts[c].s / dt : 0.0f;
+            const glm::vec3& nrm = contacts[c].n;
+            const glm::vec3& r = rs[c];
+            glm::vec3 vrel = d.vel + glm::cross(d.angVel, r);
+            const float vn = glm::dot(vrel, nrm);
+            float dj = (bias[c] - vn) * invKn[c];
+            const float acc = std::max(jn[c] + dj, 0.0f);
+            dj = acc - jn[c];
+            jn[c] = acc;
+            moved = std::max(moved, std::abs(dj));
+            d.vel += nrm * (dj * d.invMass);
+            d.angVel += rns[c] * (dj * d.invInertia);
+            if (acc <= 0 || mu <= 0) continue;
+            vrel = d.vel + glm::cross(d.angVel, r);
+            const glm::vec3 vt = vrel - nrm * glm::dot(vrel, nrm);
+            const float vt2 = glm::dot(vt, vt);
+            if (vt2 < 1e-14f) continue;
+            const float vtl = std::sqrt(vt2);
+            const glm::vec3 t = vt / vtl;
+            const float rt = glm::dot(r, t);
+            const float kt = d.invMass + d.invInertia * (glm::dot(r, r) - rt * rt);
+            glm::vec3 next = jt[c] - t * (vtl / kt);
+            const float limit = mu * acc;
+            const float nl2 = glm::dot(next, next);
+            if (nl2 > limit * limit) next *= limit / std::sqrt(nl2);
+            const glm::vec3 P = next - jt[c];
+            moved = std::max(moved, std::abs(P.x) + std::abs(P.y) + std::abs(P.z));
+            jt[c] = next;
+            d.vel += P * d.invMass;
+            d.angVel += glm::cross(r, P) * d.invInertia;
         }
-        // Small boxes settle with few iterations; more buys nothing visible.
-        // A cube that has been still for a while only holds its place: half the sweeps do.
-        const int iterations = std::clamp(rb->solverIterations, 1, d.still >= 2 ? 2 : 4);
-        for (int it = 0; it < iterations; ++it) {
-            // Once a sweep moves nothing that matters, further sweeps would not either.
-            float moved = 0.0f;
-            for (int c = 0; c < n; ++c) {
-                const glm::vec3& nrm = contacts[c].n;
-                const glm::vec3& r = rs[c];
-                glm::vec3 vrel = d.vel + glm::cross(d.angVel, r);
-                const float vn = glm::dot(vrel, nrm);
-                float dj = (bias[c] - vn) * invKn[c];
-                const float acc = std::max(jn[c] + dj, 0.0f);
-                dj = acc - jn[c];
-                jn[c] = acc;
-                moved = std::max(moved, std::abs(dj));
-                d.vel += nrm * (dj * d.invMass);
-                d.angVel += rns[c] * (dj * d.invInertia);
-                if (acc <= 0 || mu <= 0) continue;
-                vrel = d.vel + glm::cross(d.angVel, r);
-                const glm::vec3 vt = vrel - nrm * glm::dot(vrel, nrm);
-                const float vt2 = glm::dot(vt, vt);
-                if (vt2 < 1e-14f) continue;
-                const float vtl = std::sqrt(vt2);
-                const glm::vec3 t = vt / vtl;
-                const float rt = glm::dot(r, t);
-                const float kt = d.invMass + d.invInertia * (glm::dot(r, r) - rt * rt);
-                glm::vec3 next = jt[c] - t * (vtl / kt);
-                const float limit = mu * acc;
-                const float nl2 = glm::dot(next, next);
-                if (nl2 > limit * limit) next *= limit / std::sqrt(nl2);
-                const glm::vec3 P = next - jt[c];
-                moved = std::max(moved, std::abs(P.x) + std::abs(P.y) + std::abs(P.z));
-                jt[c] = next;
-                d.vel += P * d.invMass;
-                d.angVel += glm::cross(r, P) * d.invInertia;
-            }
-            if (moved * d.invMass < kSettled) break;
-        }
-        const uint32_t k = rb->constraints;
-        if (k) {
-            if (k & kFreezePositionX) d.vel.x = 0;
-            if (k & kFreezePositionY) d.vel.y = 0;
-            if (k & kFreezePositionZ) d.vel.z = 0;
-            if (k & kFreezeRotationX) d.angVel.x = 0;
-            if (k & kFreezeRotationY) d.angVel.y = 0;
-            if (k & kFreezeRotationZ) d.angVel.z = 0;
-        }
-        d.pos += d.vel * dt;
-        const glm::quat spin(0.0f, d.angVel.x, d.angVel.y, d.angVel.z);
-        d.rot = glm::normalize(d.rot + spin * d.rot * (0.5f * dt));
-        d.R = glm::mat3_cast(d.rot);
-        d.spinReach = glm::length(d.angVel) * glm::length(d.half);
-        // Push out of what the corners are already inside (no velocity: no bounce).
-        int deepest = -1;
-        for (int c = 0; c < n; ++c)
-            if (contacts[c].s < -kSlop && (deepest < 0 || contacts[c].s < contacts[deepest].s)) deepest = c;
-        if (deepest >= 0) d.pos += contacts[deepest].n * ((-contacts[deepest].s - kSlop) * 0.3f);
+        if (moved * d.invMass < kSettled) break;
+    }
+    const uint32_t k = d.params.constraints;
+    if (k) {
+        if (k & kFreezePositionX) d.vel.x = 0;
+        if (k & kFreezePositionY) d.vel.y = 0;
+        if (k & kFreezePositionZ) d.vel.z = 0;
+        if (k & kFreezeRotationX) d.angVel.x = 0;
+        if (k & kFreezeRotationY) d.angVel.y = 0;
+        if (k & kFreezeRotationZ) d.angVel.z = 0;
+    }
+    d.pos += d.vel * dt;
+    const glm::quat spin(0.0f, d.angVel.x, d.angVel.y, d.angVel.z);
+    d.rot = glm::normalize(d.rot + spin * d.rot * (0.5f * dt));
+    d.R = glm::mat3_cast(d.rot);
+    d.spinReach = glm::length(d.angVel) * glm::length(d.half);
+    // Push out of what the corners are already inside (no velocity: no bounce).
+    int deepest = -1;
+    for (int c = 0; c < n; ++c)
+        if (contacts[c].s < -kSlop && (deepest < 0 || contacts[c].s < contacts[deepest].s)) deepest = c;
+    if (deepest >= 0) d.pos += contacts[deepest].n * ((-contacts[deepest].s - kSlop) * 0.3f);
+    d.touching = n > 0;
+}
 
-        const bool still = n > 0 && glm::length(d.vel) < kSleepSpeed && glm::length(d.angVel) < kSleepSpin;
-        d.still = still ? static_cast<uint16_t>(d.still + 1) : 0;
-        if (d.still >= kStillSteps) {
-            d.asleep = true;
-            d.vel = d.angVel = glm::vec3(0.0f);
-        }
-        const size_t self = static_cast<size_t>(&d - debris.data());
-        for (int c = 0; c < 8; ++c) {
-            const glm::vec3 sgn((c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f, (c & 4) ? 1.0f : -1.0f);
-            debrisCorners[self][c] = d.pos + d.R * (d.half * sgn);
-        }
-        // A cube that met something no longer moves as predicted: its neighbours look at it again.
-        if (!debrisNbStart.empty()) {
-            const glm::vec3 dv = glm::abs(d.vel - debrisPred[self]);
-            if (std::max({dv.x, dv.y, dv.z}) > kFormation) debrisMixed[self] = 1;
-        }
-        WriteNode(rb->transform(), d.pos, d.rot);
+// A cube slow for a few steps in a row falls asleep; what its neighbours see of it is updated.
+void DebrisSolver::Sleep(Body& d) {
+    const bool still = d.touching && glm::length(d.vel) < kSleepSpeed && glm::length(d.angVel) < kSleepSpin;
+    d.still = still ? static_cast<uint16_t>(d.still + 1) : 0;
+    if (d.still >= kStillSteps) {
+        d.asleep = true;
+        d.vel = d.angVel = glm::vec3(0.0f);
+    }
+    const size_t self = static_cast<size_t>(&d - bodies_.data());
+    UpdateCorners(self);
+    // A cube that met something no longer moves as predicted: its neighbours look at it again.
+    if (!nbStart_.empty()) {
+        const glm::vec3 dv = glm::abs(d.vel - pred_[self]);
+        if (std::max({dv.x, dv.y, dv.z}) > kFormation) mixed_[self] = 1;
     }
 }
 

@@ -1,11 +1,13 @@
-// The character mover: collide-and-slide on Bullet's convex sweeps. A move goes up by the step
-// offset, across, then down by the same amount plus any fall, so ledges lower than the step
-// offset are climbed and higher ones are walls.
+#include "engine/physics/Mover.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/Time.h"
-#include "engine/physics/Internals.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/CubeProxies.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 
 namespace br {
 
@@ -18,7 +20,7 @@ struct SweepHit {
 };
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-    PhysicsInternals* p = nullptr;
+    const ObjectLookup* p = nullptr;
     const btCollisionObject* self = nullptr;
     int layer = 0;
     btVector3 dir;
@@ -50,16 +52,9 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     }
 };
 
-struct Touch {
-    Collider* collider;
-    glm::vec3 point, normal;
-};
 }  // namespace
 
-uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::vec3& displacement) {
-    Flush();
-    if (cc.record_ < 0) return kCollidedNone;
-    ColliderRec& rec = *colliders[cc.record_];
+uint32_t Mover::Move(CharacterController& cc, btCollisionObject& self, const glm::vec3& displacement) {
     const float radius = std::max(cc.radius, 1e-3f);
     const float height = std::max(cc.height, 2 * radius);
     const float skin = std::max(cc.skinWidth, 1e-4f);
@@ -70,23 +65,26 @@ uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::ve
     glm::vec3 pos = cc.transform()->position() + cc.center;
     const glm::vec3 start = pos;
     uint32_t flags = kCollidedNone;
+    // The kept lists are borrowed for this move (a hit handler may move another mover).
     std::vector<Touch> touches;
+    touches.swap(touches_);
+    touches.clear();
 
     // Cubes of the grid near the path become Bullet objects for the sweeps.
     {
         const glm::vec3 reach(radius + cc.stepOffset + skin + 0.1f, height * 0.5f + cc.stepOffset + skin + 0.1f,
                               radius + cc.stepOffset + skin + 0.1f);
         const glm::vec3 end = pos + displacement;
-        Materialise(glm::min(pos, end) - reach, glm::max(pos, end) + reach, layer);
+        proxies_.Materialise(glm::min(pos, end) - reach, glm::max(pos, end) + reach, layer);
     }
 
     auto sweep = [&](const glm::vec3& from, const glm::vec3& to) {
         SweepCallback cb;
-        cb.p = this;
-        cb.self = rec.object.get();
+        cb.p = &lookup_;
+        cb.self = &self;
         cb.layer = layer;
         cb.dir = ToBt(to - from);
-        world->convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), ToBt(from)),
+        world_.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), ToBt(from)),
                                btTransform(btQuaternion::getIdentity(), ToBt(to)), cb, 0.0f);
         return cb.best;
     };
@@ -123,7 +121,7 @@ uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::ve
     // Get out of whatever the capsule already overlaps (it may have grown into the ground).
     {
         struct Recover : btCollisionWorld::ContactResultCallback {
-            PhysicsInternals* p;
+            const ObjectLookup* p;
             const btCollisionObject* self;   // the mover's own object in the world
             const btCollisionObject* probe;  // stands in for it at the current position
             int layer;
@@ -157,11 +155,11 @@ uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::ve
             probe.setCollisionShape(&shape);
             probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
             Recover cb;
-            cb.p = this;
-            cb.self = rec.object.get();
+            cb.p = &lookup_;
+            cb.self = &self;
             cb.probe = &probe;
             cb.layer = layer;
-            world->contactTest(&probe, cb);
+            world_.contactTest(&probe, cb);
             if (cb.deepest <= 1e-4f) break;
             pos += cb.push;
         }
@@ -182,9 +180,9 @@ uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::ve
     if (down > 0) slide(glm::vec3(0, -down, 0), true);
 
     if (glm::length(pos - start) >= cc.minMoveDistance || cc.minMoveDistance <= 0) {
-        WriteNode(cc.transform(), pos - cc.center, cc.transform()->rotation());
-        rec.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
-        world->updateSingleAabb(rec.object.get());
+        write_(cc.transform(), pos - cc.center, cc.transform()->rotation());
+        self.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
+        world_.updateSingleAabb(&self);
     } else {
         pos = start;
     }
@@ -195,15 +193,19 @@ uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::ve
 
     // One report per collider touched in this move, with the first touch point.
     std::vector<Ref<Collider>> seen;
+    seen.swap(seen_);
+    seen.clear();
     const glm::vec3 dirN = glm::length(displacement) > 1e-9f ? glm::normalize(displacement) : glm::vec3(0.0f);
-    const ObjectId self = cc.Id();
+    const ObjectId ccId = cc.Id();
     for (const Touch& t : touches) {
         if (std::find(seen.begin(), seen.end(), Ref<Collider>(t.collider)) != seen.end()) continue;
         seen.emplace_back(t.collider);
         ControllerColliderHit hit{t.collider, t.point, t.normal, dirN, glm::length(displacement)};
         cc.onHit.Invoke(hit);
-        if (!HandleTable::IsAlive(self)) break;
+        if (!HandleTable::IsAlive(ccId)) break;
     }
+    touches_.swap(touches);
+    seen_.swap(seen);
     return flags;
 }
 
