@@ -6,6 +6,7 @@ void Time::Reset() {
     time = 0.0;
     deltaTime = 0.0f;
     unscaledDeltaTime = 0.0f;
+    realDeltaTime = 0.0f;
     unscaledTime = 0.0;
     realtimeSinceStartup = 0.0;
     timeScale = 1.0f;

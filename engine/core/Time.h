@@ -8,6 +8,7 @@ struct Time {
     static inline double time = 0.0;                 // scaled game time since the scene set started
     static inline float deltaTime = 0.0f;            // scaled, clamped to maximumDeltaTime
     static inline float unscaledDeltaTime = 0.0f;    // real frame time, clamped
+    static inline float realDeltaTime = 0.0f;        // the frame time as handed to the frame, unclamped
     static inline double unscaledTime = 0.0;
     static inline double realtimeSinceStartup = 0.0;
     static inline float timeScale = 1.0f;

@@ -44,6 +44,34 @@ void Input::Reset() {
     keysUp_.clear();
 }
 
+namespace {
+uint32_t Mask(const std::unordered_set<int>& keys) {
+    uint32_t m = 0;
+    for (int k : keys)
+        if (k >= 0 && k < 32) m |= 1u << k;
+    return m;
+}
+void FromMask(uint32_t m, std::unordered_set<int>& keys) {
+    keys.clear();
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+        if (m & (1u << k)) keys.insert(k);
+}
+}  // namespace
+
+InputState Input::State() {
+    return {pressed_, held_, released_, position_, Mask(keysDown_), Mask(keysHeld_), Mask(keysUp_)};
+}
+
+void Input::SetState(const InputState& s) {
+    pressed_ = s.pressed;
+    held_ = s.held;
+    released_ = s.released;
+    position_ = s.position;
+    FromMask(s.keysDown, keysDown_);
+    FromMask(s.keysHeld, keysHeld_);
+    FromMask(s.keysUp, keysUp_);
+}
+
 bool Input::KeyFromName(std::string_view name, Key& out) {
     static const std::pair<const char*, Key> names[] = {
         {"Space", Key::Space}, {"S", Key::S},       {"Escape", Key::Escape}, {"Return", Key::Return},

@@ -2,12 +2,21 @@
 // One pointer (the mouse, or the first finger on a touch screen) and the keyboard, as seen in
 // this frame. The platform layer, a headless script or the autoplay bot feeds it.
 #include <glm/vec2.hpp>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
 namespace br {
 
 enum class Key { Space, S, Escape, Return, Left, Right, Up, Down, P, R, N, Count };
+
+// Everything the game can read of one frame's input; keys as bit masks (bit k: Key k).
+struct InputState {
+    bool pressed = false, held = false, released = false;
+    glm::vec2 position{0.0f};
+    uint32_t keysDown = 0, keysHeld = 0, keysUp = 0;
+    bool operator==(const InputState&) const = default;
+};
 
 class Input {
 public:
@@ -31,6 +40,9 @@ public:
     static void KeyUp(Key k);
     static void SetScreenSize(glm::vec2 s) { screen_ = s; }
     static void Reset();
+    // This frame's input as a whole, to record it or to play it back in place of the devices.
+    static InputState State();
+    static void SetState(const InputState& state);
     static bool KeyFromName(std::string_view name, Key& out);
 
 private:

@@ -11,6 +11,10 @@ std::map<std::string, ScriptActions::Action>& Actions() {
     static std::map<std::string, ScriptActions::Action> a;
     return a;
 }
+ScriptActions::Listener& TheListener() {
+    static ScriptActions::Listener l;
+    return l;
+}
 ScriptActions::Locator& TheLocator() {
     static ScriptActions::Locator l;
     return l;
@@ -28,9 +32,11 @@ bool ScriptActions::Has(const std::string& name) { return Actions().count(name) 
 bool ScriptActions::Run(const std::string& name, const std::string& argument) {
     auto it = Actions().find(name);
     if (it == Actions().end()) return false;
+    if (TheListener()) TheListener()(name, argument);
     it->second(argument);
     return true;
 }
+void ScriptActions::SetListener(Listener listener) { TheListener() = std::move(listener); }
 void ScriptActions::SetLocator(Locator locator) { TheLocator() = std::move(locator); }
 std::optional<glm::vec2> ScriptActions::Locate(const std::string& objectName) {
     return TheLocator() ? TheLocator()(objectName) : std::nullopt;

@@ -28,6 +28,9 @@ public:
     static void Register(const std::string& name, Action action);
     static bool Run(const std::string& name, const std::string& argument = {});
     static bool Has(const std::string& name);
+    // Told of every action that runs (a replay records them as input).
+    using Listener = std::function<void(const std::string& name, const std::string& argument)>;
+    static void SetListener(Listener listener);
     // Where on screen a control is (the UI tells), so "click NAME" taps it like a finger would.
     using Locator = std::function<std::optional<glm::vec2>(const std::string& objectName)>;
     static void SetLocator(Locator locator);

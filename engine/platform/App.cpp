@@ -224,11 +224,14 @@ bool App::BeginFrame() {
 }
 
 float App::FrameDelta() {
-    if (!window_) return config_.fixedDt;
-    const uint64_t now = SDL_GetPerformanceCounter();
-    const double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
-    lastCounter_ = now;
-    return static_cast<float>(std::clamp(dt, 0.0, 0.25));
+    float dt = config_.fixedDt;
+    if (window_) {
+        const uint64_t now = SDL_GetPerformanceCounter();
+        const double real = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        lastCounter_ = now;
+        dt = static_cast<float>(std::clamp(real, 0.0, 0.25));
+    }
+    return config_.frameTime ? config_.frameTime(dt) : dt;
 }
 
 int App::FrameRateCap() { return Application::targetFrameRate > 0 ? Application::targetFrameRate : 60; }

@@ -37,6 +37,8 @@ struct AppConfig {
     int64_t screenshotFrame = -1;
     // Headless only: false runs without any GL context, the way a machine without GL runs.
     bool draw = true;
+    // When set, every frame's time passes through it (a replay hands back the recorded times).
+    std::function<float(float frameTime)> frameTime;
 };
 
 class App {

@@ -56,6 +56,7 @@ bool Engine::LoadScene(const std::string& name) {
         return true;
     }
     UnloadActive();
+    ForModules([&](Module& m) { m.OnSceneLoading(name); });
     scene_ = std::make_unique<Scene>(name);
     std::string error;
     std::shared_ptr<const Template> tpl;
@@ -100,6 +101,7 @@ void Engine::RunFrame(float realDeltaTime) {
     // 2. time.
     ++Time::frameCount;
     Time::realtimeSinceStartup += realDeltaTime;
+    Time::realDeltaTime = realDeltaTime;
     Time::unscaledDeltaTime = std::min(realDeltaTime, Time::maximumDeltaTime);
     Time::unscaledTime += Time::unscaledDeltaTime;
     Time::deltaTime = Time::unscaledDeltaTime * Time::timeScale;

@@ -34,6 +34,8 @@ public:
     virtual void OnFixedStep(float /*dt*/) {}
     virtual void OnPhase(FramePhase /*phase*/) {}
     virtual void OnSceneUnload(Scene& /*scene*/) {}
+    // A scene is about to be built (the old one is gone): nothing of it exists yet.
+    virtual void OnSceneLoading(const std::string& /*name*/) {}
     virtual void OnSceneLoaded(Scene& /*scene*/) {}
 };
 
@@ -63,6 +65,10 @@ public:
     // ---- the frame
     void RunFrame(float realDeltaTime);
     int64_t FrameCount() const;
+    // The game time not yet spent on fixed steps. Runs that must repeat exactly (replays) save it
+    // with the clock and put it back.
+    double FixedAccumulator() const { return fixedAccumulator_; }
+    void SetFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
 
     // ---- app notices
     void NotifyPause(bool paused);

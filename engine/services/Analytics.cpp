@@ -7,7 +7,9 @@ namespace br {
 namespace {
 std::unique_ptr<AnalyticsSink> g_sink;
 Analytics::Observer g_observer;
+Analytics::Observer g_tap;
 GameEvents::Observer g_gameObserver;
+GameEvents::Observer g_gameTap;
 }  // namespace
 
 JsonLinesSink::JsonLinesSink(const std::filesystem::path& file) : out_(file, std::ios::app) {
@@ -26,6 +28,7 @@ void Analytics::Report(const std::string& name, nlohmann::json args) {
     AnalyticsEvent e{name, std::move(args), Time::frameCount, Time::time};
     if (g_sink) g_sink->Send(e);
     if (g_observer) g_observer(e);
+    if (g_tap) g_tap(e);
 }
 
 std::unique_ptr<AnalyticsSink> Analytics::SetSink(std::unique_ptr<AnalyticsSink> sink) {
@@ -35,14 +38,16 @@ std::unique_ptr<AnalyticsSink> Analytics::SetSink(std::unique_ptr<AnalyticsSink>
 
 AnalyticsSink* Analytics::Sink() { return g_sink.get(); }
 void Analytics::SetObserver(Observer o) { g_observer = std::move(o); }
+void Analytics::SetTap(Observer o) { g_tap = std::move(o); }
 
 void GameEvents::Emit(nlohmann::json event) {
-    if (g_gameObserver) {
-        event["frame"] = Time::frameCount;
-        g_gameObserver(event);
-    }
+    if (!g_gameObserver && !g_gameTap) return;
+    event["frame"] = Time::frameCount;
+    if (g_gameObserver) g_gameObserver(event);
+    if (g_gameTap) g_gameTap(event);
 }
 
 void GameEvents::SetObserver(Observer o) { g_gameObserver = std::move(o); }
+void GameEvents::SetTap(Observer o) { g_gameTap = std::move(o); }
 
 }  // namespace br

@@ -61,6 +61,8 @@ public:
     static bool IsReady() { return Sink() != nullptr; }
     using Observer = std::function<void(const AnalyticsEvent&)>;
     static void SetObserver(Observer o);
+    // A second listener beside the observer, for the run's fingerprint (it never prints).
+    static void SetTap(Observer o);
 };
 
 // Game-state changes and other notable moments, for the headless runner and tests:
@@ -70,6 +72,7 @@ public:
     using Observer = std::function<void(const nlohmann::json&)>;
     static void Emit(nlohmann::json event);
     static void SetObserver(Observer o);
+    static void SetTap(Observer o);  // as Analytics::SetTap
 };
 
 }  // namespace br

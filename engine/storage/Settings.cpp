@@ -346,4 +346,39 @@ void Settings::DeleteAll() {
     if (CanWrite("deleting", "*")) Finish(g.delAll, sqlite3_step(g.delAll), "deleting", "*");
 }
 
+std::vector<Settings::Entry> Settings::All() {
+    std::vector<Entry> out;
+    if (!g.db) return out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(g.db, "SELECT key, value FROM settings ORDER BY key", -1, &s, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        Entry e{k ? k : "", 0};
+        switch (sqlite3_column_type(s, 1)) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(s, 1);
+            if (v < INT_MIN || v > INT_MAX) continue;
+            e.value = static_cast<int>(v);
+            break;
+        }
+        case SQLITE_FLOAT: e.value = static_cast<float>(sqlite3_column_double(s, 1)); break;
+        case SQLITE_TEXT: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+            e.value = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+            break;
+        }
+        default: continue;
+        }
+        out.push_back(std::move(e));
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+void Settings::Set(const Entry& e) {
+    if (auto* i = std::get_if<int>(&e.value)) SetInt(e.key, *i);
+    else if (auto* f = std::get_if<float>(&e.value)) SetFloat(e.key, *f);
+    else SetString(e.key, std::get<std::string>(e.value));
+}
+
 }  // namespace br

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace br {
 
@@ -41,6 +43,15 @@ public:
     static void SetString(std::string_view key, std::string_view value);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+
+    // Every stored value with the type it was set with, in key order (a replay carries the store
+    // its run started from).
+    struct Entry {
+        std::string key;
+        std::variant<int, float, std::string> value;
+    };
+    static std::vector<Entry> All();
+    static void Set(const Entry& entry);
 };
 
 }  // namespace br
