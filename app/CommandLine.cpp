@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "game/levels/DailyLevel.h"
+
 namespace app {
 namespace {
 template <class T>
@@ -42,6 +44,9 @@ std::string Usage() {
            "  --level K           start the game scene on level K (1-based, as the player counts)\n"
            "  --describe-levels   print one line per level (with --level K: level K alone): template, items,\n"
            "                      cubes per colour, highest size reachable, targets, time\n"
+           "  --daily DATE        start the game scene on the daily level of DATE (YYYY-MM-DD, or today)\n"
+           "  --replay FILE       play a saved replay back (headless or windowed) and say whether it ends\n"
+           "                      as recorded; a bad file or another version's exits with code 2\n"
            "  --help              show this text\n";
 }
 
@@ -104,6 +109,14 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
+        } else if (a == "--daily") {
+            if (!value(o.daily)) return std::nullopt;
+            if (o.daily != "today" && !DailyLevel::ValidDate(o.daily)) {
+                error = "--daily takes a date as YYYY-MM-DD or 'today', not '" + o.daily + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return std::nullopt;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--window") {
@@ -130,6 +143,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     }
     if (o.noRender && !o.screenshot.empty()) {
         error = "--screenshot needs drawing: leave out --no-render";
+        return std::nullopt;
+    }
+    if (!o.replay.empty() && (o.autoplay || !o.script.empty() || o.level > 0 || !o.scene.empty() || !o.daily.empty())) {
+        error = "--replay plays its own level and input: leave out --autoplay, --script, --level, --daily and --scene";
         return std::nullopt;
     }
     if (o.noRender && !o.headless) {

@@ -26,6 +26,8 @@ struct Options {
     bool autoplay = false;     // the bot plays (headless or windowed), deterministic with --seed
     bool untilEnd = false;     // stop two seconds after the level is won or lost
     bool noRender = false;     // headless without a GL context: the game runs undrawn
+    std::string replay;        // a replay file to play back instead of playing
+    std::string daily;         // --daily DATE: play the daily level of DATE ("YYYY-MM-DD" or "today")
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.

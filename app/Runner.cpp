@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -18,7 +19,12 @@
 #include "engine/storage/Settings.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ball/AutoPlay.h"
+#include "engine/core/WallClock.h"
+#include "game/levels/DailyLevel.h"
 #include "game/levels/LevelReport.h"
+#include "game/replay/Ghost.h"
+#include "game/replay/ReplayRecorder.h"
+#include "game/replay/RunHash.h"
 
 namespace app {
 namespace {
@@ -50,12 +56,31 @@ bool LoadScript(const std::string& file, br::ScriptPlayer& player) {
 
 int Run(const Options& o) {
     using namespace br;
+    // A replay brings its own level, seed, clock and stored settings, and leaves the player's alone.
+    std::optional<Replay> replay;
+    std::filesystem::path replayData;
+    if (!o.replay.empty()) {
+        std::string error;
+        replay = ReadReplayFile(o.replay, error);
+        if (!replay || !ReplayRecorder::CheckPlayable(*replay, error)) {
+            std::cerr << "blockroll: replay " << o.replay << ": " << error << "\n";
+            return 2;
+        }
+        replayData = std::filesystem::temp_directory_path() / ("blockroll-replay-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::remove_all(replayData, ec);
+        std::filesystem::create_directories(replayData, ec);
+    }
     Random::Seed(o.seed);
-    if (!o.dataDir.empty()) Paths::SetDataDir(o.dataDir);
+    if (!replayData.empty()) Paths::SetDataDir(replayData);
+    else if (!o.dataDir.empty()) Paths::SetDataDir(o.dataDir);
     if (!o.assetsDir.empty()) Resources::SetRoot(std::filesystem::path(o.assetsDir) / "Resources");
     Settings::OpenDefault();
     // The same stored index the game advances, so the level plays exactly as it would in order.
     if (o.level > 0) Settings::SetInt("LevelIndex", o.level - 1);
+    // The daily level is played when asked for; a daily left open when the app closed is not resumed.
+    if (!o.daily.empty()) Settings::SetString(DailyLevel::kSettingKey, o.daily == "today" ? DailyLevel::Today() : o.daily);
+    else if (!replay && Settings::HasKey(DailyLevel::kSettingKey)) DailyLevel::Leave();
     Analytics::SetSink(std::make_unique<JsonLinesSink>(Paths::DataDir() / "analytics.jsonl"));
     // --until-end: the frame after which the run stops, once the level has been decided.
     static int64_t stopAfter;
@@ -80,6 +105,11 @@ int Run(const Options& o) {
         Analytics::SetObserver(nullptr);
         GameEvents::SetObserver(nullptr);
         Analytics::SetSink(nullptr);
+        WallClock::SetFake(nullptr);
+        if (!replayData.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(replayData, ec);
+        }
         return code;
     };
 
@@ -87,6 +117,11 @@ int Run(const Options& o) {
     engine.SetBuildOrder(kBuildOrder);
     if (!o.script.empty() && !LoadScript(o.script, engine.GetModule<ScriptPlayer>())) return finish(2);
     if (o.autoplay) engine.GetModule<AutoPlay>();
+    // After every input source: the recorder reads (or, playing back, replaces) what they gave.
+    engine.GetModule<RunHash>();
+    ReplayRecorder& recorder = engine.GetModule<ReplayRecorder>();
+    if (replay) recorder.Play(*replay);
+    engine.GetModule<Ghost>();
     // "click NAME" in a script taps the middle of that control, as a finger would.
     ScriptActions::SetLocator([](const std::string& name) -> std::optional<glm::vec2> {
         Scene* scene = Engine::Get().ActiveScene();
@@ -98,6 +133,7 @@ int Run(const Options& o) {
 
     if (o.describeLevels) return finish(LevelReport::DescribeLevels("Game", stdout, o.level));
 
+    App window;
     AppConfig config;
     config.headless = o.headless;
     config.fullscreen = o.fullscreen;
@@ -107,22 +143,63 @@ int Run(const Options& o) {
     config.screenshotPath = o.screenshot;
     config.screenshotFrame = o.atFrame;
     config.draw = !o.noRender;
-    App window;
+    config.frameTime = [&recorder, &window](float dt) { return recorder.FrameTime(dt, window.windowed()); };
     if (!window.Open(config)) return finish(2);
 
-    const std::string first = !o.scene.empty() ? o.scene : o.level > 0 ? std::string("Game") : kBuildOrder.front();
+    const std::string first =
+        !o.scene.empty() ? o.scene : (o.level > 0 || replay || !o.daily.empty()) ? std::string("Game") : kBuildOrder.front();
     if (!engine.LoadScene(first)) {
         Log::Error("cannot start: the scene '", first, "' did not load");
         window.Close();
         return finish(1);
     }
+    if (replay && recorder.wrongLevel()) {
+        std::cerr << "blockroll: replay " << o.replay << ": it is for level " << replay->levelIndex + 1 << " ("
+                  << replay->levelTemplate << "), which this game does not build that way\n";
+        window.Close();
+        return finish(2);
+    }
 
-    // Headless runs stop after a fixed number of frames; a window runs until it is closed.
-    const int64_t frames = o.frames >= 0 ? o.frames : (window.windowed() ? -1 : 600);
-    const int64_t ran = window.Run(frames, [] { return stopAfter >= 0 && Time::frameCount > stopAfter; });
+    // Headless runs stop after a fixed number of frames (a replay at its end); a window runs until
+    // it is closed.
+    const int64_t frames = o.frames >= 0 ? o.frames : (window.windowed() || replay ? -1 : 600);
+    const int64_t ran = window.Run(frames, [&recorder] {
+        return (stopAfter >= 0 && Time::frameCount > stopAfter) || recorder.finished();
+    });
     window.Close();
-    if (o.events) PrintLine({{"frames", ran}});
-    return finish(0);
+    int code = 0;
+    if (replay) {
+        const char* names[] = {"undecided", "won", "lost"};
+        const bool ended = recorder.finished();
+        const bool same = ended && recorder.result() == replay->result &&
+                          recorder.endFrame() == static_cast<int64_t>(replay->endFrame) &&
+                          recorder.endHash() == replay->finalHash;
+        if (ended && !same) code = 1;
+        const std::string result = names[static_cast<int>(recorder.result())];
+        if (o.events) {
+            PrintLine({{"replay", result},
+                       {"endFrame", recorder.endFrame()},
+                       {"hash", RunHash::Hex(recorder.endHash())},
+                       {"asRecorded", same}});
+        }
+        std::string line = !ended ? "replay: stopped before its end" :
+                           same   ? "replay: " + result + " in frame " + std::to_string(recorder.endFrame()) + ", hash " +
+                                      RunHash::Hex(recorder.endHash()) + ", as recorded" :
+                                    "replay: diverged: recorded " + std::string(names[static_cast<int>(replay->result)]) +
+                                      " in frame " + std::to_string(replay->endFrame) + " with hash " +
+                                      RunHash::Hex(replay->finalHash) + ", played " + result + " in frame " +
+                                      std::to_string(recorder.endFrame()) + " with hash " + RunHash::Hex(recorder.endHash());
+        std::cerr << line << "\n";
+    }
+    if (o.events) {
+        // The run's fingerprint (since the last loading of the game scene), second by second.
+        const RunHash& hash = engine.GetModule<RunHash>();
+        nlohmann::json seconds = nlohmann::json::array();
+        for (uint64_t h : hash.perSecond()) seconds.push_back(RunHash::Hex(h));
+        PrintLine({{"runHash", RunHash::Hex(hash.value())}, {"perSecond", seconds}});
+        PrintLine({{"frames", ran}});
+    }
+    return finish(code);
 }
 
 }  // namespace app

@@ -230,8 +230,8 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
     glm::vec2 dir = ChooseDirection(ball->transform()->position(), static_cast<float>(std::max(ball->level, 1)), ball->diameter);
     if (dir == glm::vec2(0.0f)) {
         // Nothing left: wander, turning a little now and then.
-        if (br::Random::Value() < 0.02f) {
-            const float a = br::Random::Range(-1.0f, 1.0f);
+        if (std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < 0.02f) {
+            const float a = std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_);
             wander_ = Unit(glm::vec2(wander_.x * std::cos(a) - wander_.y * std::sin(a), wander_.x * std::sin(a) + wander_.y * std::cos(a)));
         }
         dir = wander_;

@@ -5,14 +5,17 @@
 // most the ball's), those whose cubes still count toward an unmet target first, or else the
 // smallest one. It steers around objects too big to take, away from black holes and off the
 // ground's edges (a big ball can ride over the low border walls), and gives up on a target it
-// makes no progress on for a while. Randomness (a small wander when nothing is left) comes from
-// br::Random, so a run is the same for the same --seed at a fixed frame time.
+// makes no progress on for a while. Its randomness (a small wander when nothing is left) is its
+// own, seeded from --seed: the bot is an input device, and the game's randomness must not depend
+// on whether it plays (a replay of its run has no bot).
 //
 //   Engine::Get().GetModule<AutoPlay>();   // from the runner for --autoplay
 #include <glm/glm.hpp>
+#include <random>
 #include <vector>
 
 #include "engine/core/Handle.h"
+#include "engine/core/Random.h"
 
 #include "engine/runtime/Engine.h"
 
@@ -43,6 +46,7 @@ private:
     bool started_ = false;
     glm::vec2 direction_{0.0f};
     glm::vec2 wander_{0.0f, 1.0f};
+    std::mt19937_64 rng_{br::Random::CurrentSeed() ^ 0xB07B07B07ull};
     int framesSteered_ = 0;
     // The level's objects and black holes, looked up again every half second (there are many
     // cubes in the scene, few objects).
