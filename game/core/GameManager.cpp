@@ -8,6 +8,7 @@
 #include "game/core/UIManager.h"
 #include "game/economy/LivesManager.h"
 #include "game/economy/MoneyManager.h"
+#include "game/levels/DailyLevel.h"
 
 BR_REGISTER_COMPONENT(GameManager) {
     t.Field("confetti", &GameManager::confetti);
@@ -90,7 +91,9 @@ void GameManager::Success() {
 void GameManager::NextLevel() {
     KillAllTweens();
     if (MoneyManager* money = MoneyManager::Instance()) money->SetCurrentMoney(money->CurrentMoney() + 10);
-    br::Settings::SetInt("LevelIndex", levelIndex + 1);
+    // From the daily level the next level is the one the player was at, not one past it.
+    if (!DailyLevel::Active().empty()) DailyLevel::Leave();
+    else br::Settings::SetInt("LevelIndex", levelIndex + 1);
     if (LivesManager* lives = LivesManager::Instance()) lives->OnApplicationQuit();
     ReloadGameScene();
 }

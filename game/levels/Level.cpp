@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Template.h"
 #include "engine/storage/Settings.h"
+#include "game/levels/DailyLevel.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/levels/MaterialHelper.h"
@@ -118,6 +119,7 @@ br::Routine Level::Load() {
         co_return;
     }
     levelItemAndTransforms = std::move(file->items);
+    if (!dailyDate.empty()) DailyLevel::Arrange(dailyDate, levelItemAndTransforms);
     const size_t n = levelItemAndTransforms.size();
     int batch = 0;
     for (size_t i = 0; i < n; ++i) {

@@ -41,6 +41,8 @@ public:
     // Raised instead of OnLevelLoad when the item file cannot be read: the reason, naming the file.
     br::Event<const std::string&> OnLoadFailed;
     std::vector<br::Ref<CollectableParent>> totalCollectableParents;
+    // Set for the daily level: its items are arranged for this date before they are placed.
+    std::string dailyDate;
     std::vector<std::string> resourcesPaths = {"Items/Base/",   "Items/Base/MiniItems/",  "Items/Theme_1/",
                                                "Items/Platforms/", "Items/CustomElements/", "Items/BasePatterns/"};
 

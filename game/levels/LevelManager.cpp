@@ -13,6 +13,7 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/RectTransform.h"
+#include "game/levels/DailyLevel.h"
 
 BR_REGISTER_COMPONENT(LevelManager) {
     t.Field("levels", &LevelManager::levels);
@@ -111,7 +112,11 @@ void LevelManager::Awake() {
     if (!list) return ShowError(error);
     levelLists = std::move(*list);
 
-    if (levelIndex < static_cast<int>(levelLists.size())) {
+    const std::string daily = DailyLevel::Active();
+    if (!daily.empty()) {
+        if (randomLevels.empty()) return ShowError("no random levels to build the daily level from");
+        currentTemplate_ = DailyLevel::TemplateFor(daily, randomLevels);
+    } else if (levelIndex < static_cast<int>(levelLists.size())) {
         const int entry = levelLists[static_cast<size_t>(levelIndex)].levelIndex;
         if (entry < 0 || entry >= static_cast<int>(levels.size()))
             return ShowError("level list entry " + std::to_string(levelIndex) + " names template " +
@@ -132,6 +137,10 @@ void LevelManager::Awake() {
         if (go) scene()->Destroy(go);
         return ShowError("level template '" + currentTemplate_ + "' has no Level");
     }
+    if (!daily.empty()) {
+        currentLevel->dailyDate = daily;
+        DailyLevel::Scale(*currentLevel);
+    }
     currentLevel->OnLevelLoad.Subscribe(this, [this] { LevelLoad(); });
     currentLevel->OnProgress.Subscribe(this, [this](float r) { LevelLoadProgress(r); });
     currentLevel->OnLoadFailed.Subscribe(this, [this](const std::string& e) { ShowError(e); });
@@ -142,7 +151,9 @@ void LevelManager::Awake() {
     targetItemCount = static_cast<int32_t>(currentLevel->targetItems.size());
 
     if (gameManager) {
-        gameManager->OnGameSuccess.Subscribe(this, [this] { br::Settings::SetInt("LevelIndex", levelIndex + 1); });
+        // A daily level is not one of the levels in order: winning it moves the player on nowhere.
+        if (daily.empty())
+            gameManager->OnGameSuccess.Subscribe(this, [this] { br::Settings::SetInt("LevelIndex", levelIndex + 1); });
         gameManager->OnGameStart.Subscribe(this, [this] { StartOfPlay(); });
         gameManager->OnGameSuccess.Subscribe(this, [this] { StopAllRoutines(); });
     }
