@@ -55,6 +55,29 @@ TEST(ReplayTest, WonLevelOneReplaysInAnotherProcess) {
     std::filesystem::remove_all(data);
 }
 
+// A level reached through the next-level control (after a scene reload, the clock well on) is
+// replayed on its own in a fresh process.
+TEST(ReplayTest, LevelAfterAReloadReplaysOnItsOwn) {
+    const auto data = TempDir("data");
+    const auto script = data / "next.txt";
+    std::filesystem::create_directories(data);
+    std::ofstream(script) << "at 7 action next level\n";
+    auto args = BotArgs(1, 1400, data);
+    args.insert(args.end(), {"--script", script.string()});
+    ASSERT_EQ(RunGameProcess(args).exitCode, 0);
+    std::filesystem::path second;
+    for (const auto& f : SavedReplays(data))
+        if (f.filename().string().rfind("level-2-", 0) == 0) second = f;
+    ASSERT_FALSE(second.empty()) << "level 2 was played to its end";
+    const auto played = RunGameProcess({"--headless", "--no-render", "--replay", second.string()});
+    EXPECT_EQ(played.exitCode, 0) << played.err;
+    bool asRecorded = false;
+    for (const auto& l : played.lines)
+        if (l.contains("replay")) asRecorded = l["asRecorded"] == true;
+    EXPECT_TRUE(asRecorded) << played.err;
+    std::filesystem::remove_all(data);
+}
+
 // Level 1 with a target larger than its cubes and a short clock: lost on time, and so is its replay,
 // in the same frame.
 TEST(ReplayTest, LostLevelEndsInTheSameFailure) {
