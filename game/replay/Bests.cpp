@@ -45,6 +45,7 @@ bool Record(const std::string& key, float timeLeft) {
 
 std::string Describe(const LevelBest& best) {
     if (!best.won) return {};
-    return "Best: " + LevelManager::FormatTime(best.timeLeft) + " left";
+    return "Best: " + LevelManager::FormatTime(best.timeLeft) + " left, " + std::to_string(best.stars) +
+           (best.stars == 1 ? " star" : " stars");
 }
 }  // namespace Bests

@@ -22,6 +22,6 @@ LevelBest Get(const std::string& key);
 // Keeps a win's time left and stars where they beat the stored ones. True when either did
 // (the first win of a level is a best too).
 bool Record(const std::string& key, float timeLeft);
-// "Best 0:42 left" style text for the pop-ups; empty when the level has not been won.
+// "Best: 00:42 left, 3 stars" for the pop-ups; empty when the level has not been won.
 std::string Describe(const LevelBest& best);
 }  // namespace Bests

@@ -29,7 +29,8 @@ TEST_F(BestsTest, OnlyABetterWinReplacesTheBestAndItOutlivesAKill) {
     EXPECT_TRUE(b.won);
     EXPECT_FLOAT_EQ(b.timeLeft, 12.5f);
     EXPECT_EQ(b.stars, 3);
-    EXPECT_EQ(Bests::Describe(b), "Best: 00:12 left");
+    EXPECT_EQ(Bests::Describe(b), "Best: 00:12 left, 3 stars");
+    EXPECT_EQ(Bests::Describe({}), "");
     EXPECT_FALSE(Bests::Get(Bests::LevelKey(4)).won) << "each level keeps its own";
     EXPECT_FALSE(Bests::Get(Bests::DailyKey("2026-12-24")).won);
 }
