@@ -55,6 +55,12 @@ const MaterialDef kOtherMaterials[] = {
     {"Ground_Meadow", "#86C96A"}, {"Ground_MeadowEdge", "#6A9F4E"},
     {"Ground_Floor", "#DDBB8E"},  {"Ground_FloorEdge", "#B18F66"},
     {"Border_Wall", "#F1F1F4"},
+    // Level objects: bridges, bombs, breakable walls, black holes.
+    {"Bridge_Wood", "#8A5A32"}, {"Bridge_Rope", "#D9C08C"}, {"Bridge_Water", "#3C8DD6"}, {"Bridge_Bank", "#6E5A45"},
+    {"Bridge_Stripe", "#FFC629"}, {"Bridge_StripeDark", "#2B2B30"},
+    {"Bomb_Body", "#2A2C34"}, {"Bomb_Band", "#565B68"}, {"Bomb_Fuse", "#C9B48A"}, {"Bomb_Spark", "#FFB020"},
+    {"Wall_Brick", "#B8553A"}, {"Wall_BrickDark", "#94402B"}, {"Wall_Mortar", "#D8CFC4"},
+    {"Hole_Core", "#0B0712"}, {"Hole_Ring", "#3A1D5E"}, {"Hole_Glow", "#7B3FD0"},
 };
 
 // ---- voxel models --------------------------------------------------------------------------
@@ -1149,6 +1155,7 @@ struct LevelOut {
     long long cubes = 0;
     int reachable = 1;
     std::vector<std::pair<int, int>> targets;  // colour, count
+    std::vector<float> bandEnd;                 // per size level: where its band ends (z)
     float time = 60;
     std::string type = "NORMAL";
     float width = 0, length = 0;
@@ -1218,6 +1225,8 @@ LevelOut MakeLevel(const LevelPlan& plan, const std::vector<ModelInfo>& infos) {
             }
         }
         total += band;
+        if (static_cast<int>(out.bandEnd.size()) <= level) out.bandEnd.resize(static_cast<size_t>(level) + 1, z1);
+        out.bandEnd[static_cast<size_t>(level)] = z1;
         zCursor = z1 + 0.5f;
     }
     out.items = placed;
@@ -1283,6 +1292,317 @@ std::string ItemLine(const std::string& name, float x, float y, float z, float y
            ", \"z\": " + Num(z) + "}, \"rotation\": " + Quat(yaw) + ", \"materialNames\": " + json(mats).dump() + "}";
 }
 
+// ---- hazards: bridges, bombs, breakable walls, black holes -----------------------------------
+// Level objects are plain templates in Items/CustomElements/. A level with hazards is made as any
+// other, then opened up after one of its bands: what lies beyond moves on and the hazard takes
+// the room (a bridge also splits the ground and brings a few small objects to win back the cubes
+// it costs).
+
+constexpr float kBridgeCube = 0.3f;
+
+struct V3 {
+    float x, y, z;
+};
+
+ordered_json Box(const std::string& name, V3 pos, V3 scale, const std::string& material, bool collider = false,
+                 bool shadows = true) {
+    ordered_json comps = ordered_json::array();
+    if (!material.empty()) {
+        comps.push_back({{"type", "MeshFilter"}, {"mesh", "Cube"}});
+        ordered_json r = {{"type", "MeshRenderer"}, {"materials", {material}}};
+        if (!shadows) r["shadowCasting"] = "Off";
+        comps.push_back(r);
+    }
+    if (collider) comps.push_back({{"type", "BoxCollider"}});
+    return {{"name", name}, {"position", {pos.x, pos.y, pos.z}}, {"scale", {scale.x, scale.y, scale.z}}, {"components", comps}};
+}
+
+std::string BridgeName(float gw, float len, float bw) { return "BridgeGap_" + Num(gw) + "x" + Num(len) + "_" + Num(bw); }
+
+// A gap of the level's whole width gw and length len (along z) over water, crossed by a bridge
+// bw wide in the middle. The template's origin is the gap's centre, 0.15 below the ground's top,
+// so the laid cubes (0.3) end flush with it. Banks beside the bridge keep the ball out of the
+// water; the blocker stands at the start edge with a striped bar, its wall and its volume.
+std::string BridgeTemplate(float gw, float len, float bw) {
+    ordered_json t;
+    t["name"] = BridgeName(gw, len, bw);
+    t["components"] = {{{"type", "Bridge"}, {"size", {bw, len}}, {"cubeSize", kBridgeCube}, {"blocker", "@blocker"}}};
+    ordered_json kids = ordered_json::array();
+    // The floor the ball rolls on (top at the ground's height) and the banks it cannot cross.
+    kids.push_back(Box("Floor", {0, -0.1f, 0}, {bw, 0.5f, len}, "", true));
+    const float bank = (gw - bw) * 0.5f;
+    for (int s : {-1, 1}) {
+        kids.push_back(Box(s < 0 ? "BankL" : "BankR", {s * (bw + bank) * 0.5f, 2.65f, 0}, {bank, 5.6f, len}, "", true));
+        // The pit's sides under the borders.
+        kids.push_back(Box(s < 0 ? "PitL" : "PitR", {s * (gw * 0.5f + 0.15f), -0.45f, 0}, {0.3f, 0.9f, len}, "Bridge_Bank", false, false));
+    }
+    kids.push_back(Box("Water", {0, -0.7f, 0}, {gw, 0.1f, len}, "Bridge_Water", false, false));
+    // Wooden posts and a rope along both sides of the bridge, and low fences along the banks.
+    for (int s : {-1, 1}) {
+        const float x = s * (bw * 0.5f + 0.08f);
+        for (float z = -len * 0.5f; z <= len * 0.5f + 1e-3f; z += len / std::max(1.0f, std::round(len / 0.75f)))
+            kids.push_back(Box("Post", {x, 0.3f, z}, {0.15f, 0.6f, 0.15f}, "Bridge_Wood"));
+        kids.push_back(Box("Rope", {x, 0.5f, 0}, {0.06f, 0.06f, len}, "Bridge_Rope"));
+        for (int e : {-1, 1}) {
+            const float cx = s * (bw * 0.5f + bank * 0.5f);
+            kids.push_back(Box("BankFence", {cx, 0.3f, e * (len * 0.5f - 0.05f)}, {bank, 0.12f, 0.1f}, "Bridge_Wood"));
+            for (float px = bw * 0.5f + 0.3f; px < gw * 0.5f - 0.1f; px += 0.9f)
+                kids.push_back(Box("BankPost", {s * px, 0.25f, e * (len * 0.5f - 0.05f)}, {0.12f, 0.5f, 0.12f}, "Bridge_Wood"));
+        }
+    }
+    // The blocker: a striped bar on two posts, a wall too high for any ball, and the volume in
+    // front of it where the ball feeds the bridge.
+    ordered_json blocker = {{"name", "Blocker"}, {"id", "blocker"}, {"tag", "Blocker"}, {"position", {0, 0, -len * 0.5f}}};
+    blocker["components"] = {{{"type", "BoxCollider"}, {"isTrigger", true}, {"center", {0, 1.15, -0.35}}, {"size", {bw, 2.0, 0.7}}}};
+    ordered_json bk = ordered_json::array();
+    bk.push_back({{"name", "Wall"}, {"components", {{{"type", "BoxCollider"}, {"center", {0, 3.0, 0}}, {"size", {bw, 6.0, 0.1}}}}}});
+    const int stripes = std::max(1, static_cast<int>(std::round(bw / 0.3f)));
+    for (int i = 0; i < stripes; ++i)
+        bk.push_back(Box("Stripe", {-bw * 0.5f + (i + 0.5f) * bw / stripes, 0.6f, 0}, {bw / stripes, 0.15f, 0.15f},
+                         i % 2 ? "Bridge_StripeDark" : "Bridge_Stripe"));
+    for (int s : {-1, 1}) bk.push_back(Box("BarPost", {s * (bw * 0.5f - 0.075f), 0.4f, 0}, {0.15f, 0.8f, 0.15f}, "Bridge_StripeDark"));
+    blocker["children"] = bk;
+    kids.push_back(blocker);
+    t["children"] = kids;
+    return t.dump(1) + "\n";
+}
+
+// A round bomb of cubes, about as wide as the smallest ball, with a fuse and a spark. Its shell
+// shares one material, which glows as the ball nears.
+std::string BombTemplate() {
+    ordered_json t;
+    t["name"] = "Bomb";
+    t["tag"] = "Bomb";
+    t["components"] = {
+        {{"type", "SphereCollider"}, {"isTrigger", true}, {"center", {0, 0.4, 0}}, {"radius", 0.42}},
+        {{"type", "Bomb"},
+         {"sizeCurve", {{"keys", {{0.0, 1.0, 0.0, 0.0}, {1.2, 0.8, -0.5, -0.5}, {3.5, 0.0, 0.0, 0.0}}}}},
+         {"gradient",
+          {{"colorKeys", {{{"color", "#000000"}, {"time", 0.0}}, {{"color", "#FF5A1A"}, {"time", 0.7}}, {{"color", "#FFD040"}, {"time", 1.0}}}},
+           {"alphaKeys", {{{"alpha", 1.0}, {"time", 0.0}}}}}},
+         {"explodeParticle", "@explosion"}}};
+    ordered_json kids = ordered_json::array();
+    const float c = kCubeSize, r = 2.7f;
+    const float cy = 0.4f / c;
+    for (int y = -3; y <= 3; ++y)
+        for (int z = -3; z <= 3; ++z)
+            for (int x = -3; x <= 3; ++x) {
+                const float d = std::sqrt(static_cast<float>(x * x + y * y + z * z));
+                if (d > r || d < r - 1.3f) continue;  // the shell only
+                const bool band = y == 0;
+                kids.push_back(Box("Shell", {x * c, (y + cy) * c, z * c}, {c, c, c}, band ? "Bomb_Band" : "Bomb_Body"));
+            }
+    // The first renderer is the glowing shell's.
+    std::stable_partition(kids.begin(), kids.end(), [](const ordered_json& k) { return k["components"][1]["materials"][0] == "Bomb_Body"; });
+    kids.push_back(Box("Cap", {0, (cy + 3) * c, 0}, {c * 2, c, c * 2}, "Bomb_Band"));
+    kids.push_back(Box("Fuse", {0, (cy + 4) * c, 0}, {c * 0.6f, c, c * 0.6f}, "Bomb_Fuse"));
+    kids.push_back(Box("Fuse", {c * 0.5f, (cy + 4.8f) * c, 0}, {c * 0.6f, c * 0.6f, c * 0.6f}, "Bomb_Fuse"));
+    kids.push_back(Box("Spark", {c * 0.9f, (cy + 5.3f) * c, 0}, {c * 0.7f, c * 0.7f, c * 0.7f}, "Bomb_Spark"));
+    ordered_json fx = {{"name", "Explosion"}, {"id", "explosion"}, {"active", false}, {"position", {0, 0.4, 0}}};
+    fx["components"] = {{{"type", "ParticleSystem"}, {"looping", false}, {"playOnAwake", false}, {"duration", 1.0},
+                         {"rateOverTime", 0}, {"bursts", {{{"time", 0}, {"count", 70}}}}, {"startLifetime", {0.5, 1.1}},
+                         {"startSpeed", {3, 8}}, {"startSize", {0.12, 0.3}}, {"gravityModifier", 0.6}, {"drag", 1.2},
+                         {"shape", "Sphere"}, {"shapeRadius", 0.3}, {"spinSpeed", 360}, {"renderMode", "Cube"},
+                         {"startColors", {"#FFB020", "#FF5A1A", "#FFE27A", "#4B505C", "#2E2F36"}}}};
+    kids.push_back(fx);
+    t["children"] = kids;
+    return t.dump(1) + "\n";
+}
+
+std::string WallName(float w) { return "BrickWall_" + Num(w); }
+
+// A brick wall across the level, w wide, 1.2 high and 0.3 thick, on a joint that a big enough
+// ball tears; its bricks (0.3 cubes, two shades) wait hidden where the wall stands.
+std::string WallTemplate(float w) {
+    ordered_json t;
+    t["name"] = WallName(w);
+    const float h = 1.2f, d = 0.3f, lift = 0.02f;
+    ordered_json wall = Box("Wall", {0, lift + h * 0.5f, 0}, {w, h, d}, "Wall_Brick", true);
+    wall["components"].push_back({{"type", "Rigidbody"}, {"mass", 4}, {"useGravity", false}});
+    wall["components"].push_back({{"type", "FixedJoint"}, {"breakForce", 500}, {"breakTorque", 500}});
+    wall["components"].push_back({{"type", "Obstacle"}, {"fragmentParent", "@fragments"}});
+    ordered_json frags = {{"name", "Fragments"}, {"id", "fragments"}, {"active", false}};
+    ordered_json fk = ordered_json::array();
+    const int cols = static_cast<int>(std::round(w / 0.3f)), rows = static_cast<int>(std::round(h / 0.3f));
+    const float bw = w / cols, bh = h / rows;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            ordered_json b = Box("Brick", {-w * 0.5f + (x + 0.5f) * bw, lift + (y + 0.5f) * bh, 0}, {bw * 0.96f, bh * 0.96f, d * 0.96f},
+                                 (x + y * 3) % 4 == 0 ? "Wall_BrickDark" : "Wall_Brick", true);
+            b["components"].push_back({{"type", "Rigidbody"}, {"mass", 0.05}});
+            fk.push_back(b);
+        }
+    frags["children"] = fk;
+    t["children"] = {wall, frags};
+    return t.dump(1) + "\n";
+}
+
+// A black hole on the ground: a spiral disc of flat cubes that turns, the swallowing volume at
+// its centre and the wider surroundings that draw the ball in.
+std::string HoleTemplate() {
+    ordered_json t;
+    t["name"] = "BlackHole";
+    t["components"] = {{{"type", "BlackHole"}, {"swirl", "@swirl"}, {"rotateSpeed", -120}}};
+    ordered_json core = {{"name", "Core"}, {"tag", "BlackHole"}, {"position", {0, 0.3, 0}},
+                         {"components", {{{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 0.2}}}}};
+    ordered_json env = {{"name", "Surroundings"}, {"tag", "BlackHoleEnv"}, {"position", {0, 0.3, 0}},
+                        {"components", {{{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 2.2}}}}};
+    ordered_json swirl = {{"name", "Swirl"}, {"id", "swirl"}};
+    ordered_json sk = ordered_json::array();
+    const float c = kCubeSize, R = 1.2f;
+    for (int z = -8; z <= 8; ++z)
+        for (int x = -8; x <= 8; ++x) {
+            const float px = x * c, pz = z * c, r = std::sqrt(px * px + pz * pz);
+            if (r > R) continue;
+            const float a = std::atan2(pz, px);
+            // Two spiral arms of glow over a dark ring; the middle is black.
+            const float arm = std::fmod(a + r * 4.0f + 6.2832f * 4, 3.14159f);
+            std::string m = r < 0.35f ? "Hole_Core" : arm < 0.9f ? "Hole_Glow" : "Hole_Ring";
+            const float y = r < 0.35f ? 0.004f : 0.006f + 0.01f * r;
+            sk.push_back(Box("Tile", {px, y, pz}, {c, 0.012f, c}, m, false, false));
+        }
+    swirl["children"] = sk;
+    t["children"] = {core, env, swirl};
+    return t.dump(1) + "\n";
+}
+
+// The puff where the ball vanished into a hole.
+std::string HoleEffectTemplate() {
+    ordered_json t;
+    t["name"] = "HoleDeathEffect";
+    t["components"] = {{{"type", "ParticleSystem"}, {"looping", false}, {"playOnAwake", true}, {"duration", 1.0},
+                        {"rateOverTime", 0}, {"bursts", {{{"time", 0}, {"count", 50}}}}, {"startLifetime", {0.6, 1.2}},
+                        {"startSpeed", {2, 5}}, {"startSize", {0.1, 0.22}}, {"gravityModifier", -0.2}, {"drag", 1.5},
+                        {"shape", "Cone"}, {"shapeAngle", 35}, {"spinSpeed", 540}, {"renderMode", "Cube"},
+                        {"startColors", {"#7B3FD0", "#3A1D5E", "#A060DA", "#0B0712"}}}};
+    return t.dump(1) + "\n";
+}
+
+enum class HazardKind { Bridge, Wall, Bombs, Hole };
+struct HazardPlan {
+    HazardKind kind;
+    int afterBand;  // the size level whose band it follows (bombs: the first band they lie in)
+    int count = 1;  // bombs
+};
+
+struct HazardItem {
+    std::string name;
+    float x, y, z;
+};
+
+struct HazardOut {
+    std::vector<HazardItem> objects;
+    std::vector<std::pair<float, float>> gaps;  // ground left out: z from, z to
+    std::vector<Placed> refills;               // small objects beyond a bridge
+    std::set<std::string> bridges, walls;      // template names to write
+    float extraTime = 0;
+};
+
+// Opens the level up for its hazards: moves what lies beyond each one on, and says where the
+// hazards go. `lv` is changed in place (its items and length).
+HazardOut AddHazards(LevelOut& lv, const LevelPlan& plan, const std::vector<HazardPlan>& hazards, const std::vector<ModelInfo>& infos) {
+    HazardOut out;
+    Rng rng(77 + plan.index * 131);
+    const float gw = std::ceil(lv.width);
+    const auto& folders = ThemeFolders(plan.theme);
+    auto shift = [&](float from, float by) {
+        for (auto& p : lv.items)
+            if (p.z > from) p.z += by;
+        for (auto& p : out.refills)
+            if (p.z > from) p.z += by;
+        for (auto& o : out.objects)
+            if (o.z > from) o.z += by;
+        for (auto& g : out.gaps)
+            if (g.first > from) g.first += by, g.second += by;
+        for (auto& b : lv.bandEnd)
+            if (b > from) b += by;
+        lv.length += by;
+    };
+    int holeSide = 1;
+    for (const HazardPlan& h : hazards) {
+        // On the half-unit grid, so that the ground pieces come in few lengths.
+        const float cut = std::ceil((lv.bandEnd[static_cast<size_t>(std::min<int>(h.afterBand, static_cast<int>(lv.bandEnd.size()) - 1))] + 0.25f) * 2.0f) * 0.5f;
+        // The ball's size there: what the bands so far give it, taken whole.
+        long long before = 0;
+        for (const auto& p : lv.items)
+            if (p.z < cut) before += p.info->cubes;
+        const int ballLevel = std::max(1, SizeLevel(before * 7 / 10));
+        if (h.kind == HazardKind::Bridge) {
+            const float diameters[11] = {0, 0.75f, 0.95f, 1.15f, 1.35f, 1.65f, 2.0f, 2.25f, 3.0f, 3.5f, 4.0f};
+            float bw = 1.8f;
+            while (bw < diameters[std::min(ballLevel + 1, 10)] + 0.7f) bw += 0.6f;
+            const float len = ballLevel <= 3 ? 1.5f : 3.0f;
+            const int slots = static_cast<int>(bw / kBridgeCube + 1e-3f) * static_cast<int>(len / kBridgeCube + 1e-3f);
+            const long long cost = 2LL * (slots - 1);
+            const float refillDepth = 3.0f;
+            const float margin = 0.5f;
+            shift(cut, margin + len + 0.5f + refillDepth + 0.5f);
+            const float g0 = cut + margin, g1 = g0 + len;
+            out.gaps.push_back({g0, g1});
+            out.objects.push_back({BridgeName(gw, len, bw), 0, -0.15f, (g0 + g1) * 0.5f});
+            out.bridges.insert(BridgeName(gw, len, bw) + "|" + Num(gw) + "|" + Num(len) + "|" + Num(bw));
+            // Small objects past the bridge, worth half again what it cost.
+            std::vector<const ModelInfo*> pool;
+            for (const auto& info : infos)
+                if (std::find(folders.begin(), folders.end(), info.model->folder) != folders.end() &&
+                    info.model->level <= std::max(1, ballLevel - 1) && info.model->level >= ballLevel - 2)
+                    pool.push_back(&info);
+            long long got = 0;
+            const float half = gw * 0.5f - 0.6f;
+            for (int guard = 0; guard < 3000 && got < cost * 3 / 2 && !pool.empty(); ++guard) {
+                const ModelInfo* info = pool[rng.Next() % pool.size()];
+                const float r = info->radius;
+                if (r * 2 > refillDepth) continue;
+                const float x = rng.Float(-half + r, half - r), z = rng.Float(g1 + 0.5f + r, g1 + 0.5f + refillDepth - r);
+                bool ok = true;
+                for (const auto& p : out.refills) {
+                    const float dx = p.x - x, dz = p.z - z, rr = p.info->radius + r + 0.15f;
+                    if (dx * dx + dz * dz < rr * rr) ok = false;
+                }
+                if (!ok) continue;
+                out.refills.push_back({info, x, z, static_cast<float>(rng.Int(0, 7)) * 45.0f});
+                got += info->cubes;
+            }
+            out.extraTime += 12.0f;
+        } else if (h.kind == HazardKind::Wall) {
+            shift(cut, 1.6f);
+            out.objects.push_back({WallName(gw), 0, 0, cut + 0.8f});
+            out.walls.insert(WallName(gw) + "|" + Num(gw));
+            out.extraTime += 6.0f;
+        } else if (h.kind == HazardKind::Hole) {
+            shift(cut, 5.0f);
+            out.objects.push_back({"BlackHole", holeSide * gw * 0.22f, 0, cut + 2.5f});
+            holeSide = -holeSide;
+            out.extraTime += 5.0f;
+        } else {
+            // Bombs among the objects of the bands from this one on, where there is room.
+            const float z0 = h.afterBand >= 2 ? lv.bandEnd[static_cast<size_t>(h.afterBand - 1)] : 1.5f;
+            const float z1 = lv.bandEnd.back();
+            const float half = gw * 0.5f - 0.8f;
+            int placed = 0;
+            for (int guard = 0; guard < 4000 && placed < h.count; ++guard) {
+                const float x = rng.Float(-half, half), z = rng.Float(z0, z1);
+                bool ok = x * x + z * z > 9.0f;
+                for (const auto& p : lv.items) {
+                    const float dx = p.x - x, dz = p.z - z, rr = p.info->radius + 0.9f;
+                    if (dx * dx + dz * dz < rr * rr) ok = false;
+                }
+                for (const auto& o : out.objects) {
+                    const float dx = o.x - x, dz = o.z - z;
+                    if (dx * dx + dz * dz < 4.0f) ok = false;
+                }
+                if (!ok) continue;
+                out.objects.push_back({"Bomb", x, 0, z});
+                ++placed;
+                out.extraTime += 3.0f;
+            }
+        }
+    }
+    lv.items.insert(lv.items.end(), out.refills.begin(), out.refills.end());
+    lv.time = std::min(300.0f, std::ceil((lv.time + out.extraTime) / 5.0f) * 5.0f);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1293,7 +1613,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     // Stale output from an earlier run goes first (only what this tool makes).
-    for (const char* dir : {"Items/Base", "Items/Theme_1", "Items/Platforms", "Levels"}) {
+    for (const char* dir : {"Items/Base", "Items/Theme_1", "Items/Platforms", "Items/CustomElements", "Levels"}) {
         std::error_code ec;
         fs::remove_all(root / dir, ec);
     }
@@ -1347,17 +1667,41 @@ int main(int argc, char** argv) {
     // Levels: 25 fixed ones, then the random pool (the last template of the pool is never drawn,
     // so the pool holds one more than the eight it plays).
     const int kFixed = 25, kRandom = 9;
+    // Levels with hazards, after the fixed ones in the list: theme, goal and what they hold.
+    struct HazardLevel {
+        int theme, goal;
+        std::vector<HazardPlan> hazards;
+    };
+    const std::vector<HazardLevel> hazardLevels = {
+        {1, 5, {{HazardKind::Bridge, 3}, {HazardKind::Bridge, 4}}},
+        {2, 5, {{HazardKind::Bombs, 2, 5}}},
+        {3, 6, {{HazardKind::Wall, 3}, {HazardKind::Wall, 5}}},
+        {1, 6, {{HazardKind::Hole, 2}, {HazardKind::Hole, 4}, {HazardKind::Hole, 5}}},
+        {2, 6, {{HazardKind::Bridge, 3}, {HazardKind::Hole, 4}, {HazardKind::Bombs, 4, 4}}},
+        {3, 7, {{HazardKind::Wall, 3}, {HazardKind::Bridge, 5}, {HazardKind::Bombs, 5, 4}, {HazardKind::Hole, 6}}},
+    };
+    // An early level of the list gets a bridge, so that a player meets one soon.
+    const int kFirstBridgeLevel = 6;
+    std::set<std::string> hazardTemplates;
+    std::vector<std::string> templateNames;
+    std::vector<int> hazardListEntries;
     const int goals[kFixed] = {2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9};
     const int randomGoals[kRandom] = {5, 6, 6, 7, 7, 8, 8, 9, 6};
     ordered_json levelList = {{"levelLists", ordered_json::array()}};
     std::set<std::string> groundNames;
-    for (int index = 0; index < kFixed + kRandom; ++index) {
+    const int kAll = kFixed + kRandom + static_cast<int>(hazardLevels.size());
+    for (int index = 0; index < kAll; ++index) {
+        const int hazardIndex = index - kFixed - kRandom;  // 0.. for the levels with hazards
         LevelPlan plan;
         plan.index = index;
-        plan.theme = index % 3 + 1;
-        plan.goalLevel = index < kFixed ? goals[index] : randomGoals[index - kFixed];
+        plan.theme = hazardIndex >= 0 ? hazardLevels[static_cast<size_t>(hazardIndex)].theme : index % 3 + 1;
+        plan.goalLevel = hazardIndex >= 0 ? hazardLevels[static_cast<size_t>(hazardIndex)].goal
+                                          : index < kFixed ? goals[index] : randomGoals[index - kFixed];
         plan.width = 6.0f + plan.goalLevel * 2.0f;
         LevelOut lv = MakeLevel(plan, infos);
+        HazardOut hz;
+        if (hazardIndex >= 0) hz = AddHazards(lv, plan, hazardLevels[static_cast<size_t>(hazardIndex)].hazards, infos);
+        else if (index == kFirstBridgeLevel) hz = AddHazards(lv, plan, {{HazardKind::Bridge, 2}}, infos);
 
         // Ground: whole units, so that few pieces serve many levels.
         const int gw = static_cast<int>(std::ceil(lv.width)), gl = static_cast<int>(std::ceil(lv.length + 3.0f));
@@ -1371,7 +1715,22 @@ int main(int argc, char** argv) {
 
         std::vector<std::string> lines;
         const float zc = gl * 0.5f - 3.0f;  // the ground starts 3 units behind the ball
-        lines.push_back(ItemLine(ground, 0, 0, zc, 0, {}));
+        if (hz.gaps.empty()) {
+            lines.push_back(ItemLine(ground, 0, 0, zc, 0, {}));
+        } else {
+            // The ground in pieces between the gaps the bridges span.
+            float from = -3.0f;
+            std::vector<std::pair<float, float>> pieces;
+            for (const auto& g : hz.gaps) pieces.push_back({from, g.first}), from = g.second;
+            pieces.push_back({from, gl - 3.0f});
+            for (const auto& [z0, z1] : pieces) {
+                const std::string piece = "Ground" + std::to_string(plan.theme) + "_" + std::to_string(gw) + "x" + Num(z1 - z0);
+                if (groundNames.insert(piece).second)
+                    ok &= WriteFile(root / "Items/Platforms" / (piece + ".json"),
+                                    GroundTemplate(piece, static_cast<float>(gw), z1 - z0, groundTop[plan.theme], groundEdge[plan.theme]));
+                lines.push_back(ItemLine(piece, 0, 0, (z0 + z1) * 0.5f, 0, {}));
+            }
+        }
         lines.push_back(ItemLine(border, -gw * 0.5f - 0.15f, 0, zc, 0, {}));
         lines.push_back(ItemLine(border + " (1)", gw * 0.5f + 0.15f, 0, zc, 0, {}));
         std::map<std::string, int> copies;
@@ -1381,10 +1740,20 @@ int main(int argc, char** argv) {
             // Second and later copies carry a counter, as an editor names them.
             lines.push_back(ItemLine(k == 0 ? n : n + " (" + std::to_string(k) + ")", p.x, 0, p.z, p.yaw, p.info->model->materials));
         }
+        {
+            std::map<std::string, int> hazardCopies;
+            for (const auto& o : hz.objects) {
+                const int k = hazardCopies[o.name]++;
+                lines.push_back(ItemLine(k == 0 ? o.name : o.name + " (" + std::to_string(k) + ")", o.x, o.y, o.z, 0, {}));
+            }
+            for (const auto& b : hz.bridges) hazardTemplates.insert("bridge|" + b);
+            for (const auto& w : hz.walls) hazardTemplates.insert("wall|" + w);
+        }
         std::string items = "{\"items\": [\n";
         for (size_t i = 0; i < lines.size(); ++i) items += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
         items += "]}\n";
-        const std::string name = "Level_" + std::to_string(index);
+        const std::string name = hazardIndex >= 0 ? "Hazards_" + std::to_string(hazardIndex + 1) : "Level_" + std::to_string(index);
+        templateNames.push_back("Levels/" + name);
         ok &= WriteFile(root / "Levels/Items" / (name + ".json"), items);
 
         ordered_json targets = ordered_json::array();
@@ -1399,19 +1768,37 @@ int main(int argc, char** argv) {
                                  {"levelTime", lv.time}}}}};
         ok &= WriteFile(root / "Levels" / (name + ".json"), level.dump(2) + "\n");
         if (index < kFixed) levelList["levelLists"].push_back({{"fakeIndex", index}, {"levelIndex", index}});
+        if (hazardIndex >= 0) hazardListEntries.push_back(index);
 
         std::printf("%s %-9s theme %d  %3zu items  %6lld cubes  reaches size %d (goal %d)  %3.0f s  %-8s targets:",
-                    index < kFixed ? "fixed " : "random", name.c_str(), plan.theme, lv.items.size(), lv.cubes, lv.reachable,
+                    index < kFixed ? "fixed " : hazardIndex >= 0 ? "hazard" : "random", name.c_str(), plan.theme, lv.items.size(), lv.cubes, lv.reachable,
                     plan.goalLevel, lv.time, lv.type.c_str());
         for (auto [c, n] : lv.targets) std::printf(" %s %d", kColorNames[c], n);
         std::printf("\n");
     }
+    // The levels with hazards follow the fixed ones in the list.
+    for (int t : hazardListEntries)
+        levelList["levelLists"].push_back({{"fakeIndex", static_cast<int>(levelList["levelLists"].size())}, {"levelIndex", t}});
     ok &= WriteFile(root / "Levels/LevelList.json", levelList.dump(2) + "\n");
+
+    // The level objects the hazards use.
+    ok &= WriteFile(root / "Items/CustomElements/Bomb.json", BombTemplate());
+    ok &= WriteFile(root / "Items/CustomElements/BlackHole.json", HoleTemplate());
+    ok &= WriteFile(root / "Items/CustomElements/HoleDeathEffect.json", HoleEffectTemplate());
+    for (const std::string& h : hazardTemplates) {
+        std::vector<std::string> f;
+        std::stringstream ss(h);
+        for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
+        if (f[0] == "bridge")
+            ok &= WriteFile(root / "Items/CustomElements" / (f[1] + ".json"), BridgeTemplate(std::stof(f[2]), std::stof(f[3]), std::stof(f[4])));
+        else
+            ok &= WriteFile(root / "Items/CustomElements" / (f[1] + ".json"), WallTemplate(std::stof(f[2])));
+    }
 
     // The scene's list of templates, for whoever wires the level manager.
     ordered_json catalog;
     ordered_json fixed = ordered_json::array(), pool = ordered_json::array();
-    for (int i = 0; i < kFixed + kRandom; ++i) fixed.push_back("Levels/Level_" + std::to_string(i));
+    for (const std::string& n : templateNames) fixed.push_back(n);
     for (int i = kFixed; i < kFixed + kRandom; ++i) pool.push_back("Levels/Level_" + std::to_string(i));
     catalog["levels"] = fixed;
     catalog["randomLevels"] = pool;

@@ -12,7 +12,11 @@
 #include "engine/scene/Scene.h"
 #include "game/ball/BallMovement.h"
 #include "game/ball/JoyStickControl.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
+#include "game/level_objects/Bomb.h"
+#include "game/level_objects/Bridge.h"
+#include "game/level_objects/Obstacle.h"
 #include "game/core/GameManager.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
@@ -77,6 +81,23 @@ void AutoPlay::Refresh(const glm::vec2& me) {
         useful_.push_back(useful);
         aim_.push_back(aim);
     }
+    crossings_.clear();
+    for (Bridge* b : scene->FindObjectsOfType<Bridge>()) {
+        const glm::vec2 at = Flat(b->transform()->position());
+        crossings_.push_back({at, b->size * 0.5f, b->complete()});
+    }
+    walls_.clear();
+    BallMovement* ball = scene->FindObjectOfType<BallMovement>();
+    const CollectableController* growth = ball ? ball->GetComponent<CollectableController>() : nullptr;
+    heldCubes_ = growth ? growth->InsideCubeCount() : 0;
+    for (Obstacle* o : scene->FindObjectsOfType<Obstacle>()) {
+        if (o->isDead) continue;
+        const bool breaks = ball && o->Breaks(ball->diameter, ball->currentMoveSpeed);
+        walls_.push_back({o->transform()->position().z, breaks});
+    }
+    bombs_.clear();
+    for (Bomb* b : scene->FindObjectsOfType<Bomb>())
+        if (!b->exploded()) bombs_.push_back(Flat(b->transform()->position()));
     if (!holesFound_ && hasGround_) {
         holesFound_ = true;
         for (br::Collider* c : scene->FindObjectsOfType<br::Collider>())
@@ -114,6 +135,41 @@ glm::vec2 AutoPlay::Aim(size_t i) const {
     return p->isDestroyed ? aim_[i] : Flat(Where(*p));
 }
 
+float AutoPlay::DetourCost(const glm::vec2& from, const glm::vec2& to) const {
+    float cost = 0.0f;
+    for (const Crossing& x : crossings_) {
+        const float z0 = x.centre.y - x.half.y, z1 = x.centre.y + x.half.y;
+        const bool across = (from.y < z0 && to.y > z0) || (from.y > z1 && to.y < z1);
+        // Feeding a bridge costs cubes: what lies on this side comes first.
+        if (across) cost += x.open ? 4.0f : 40.0f;
+    }
+    for (const Barrier& w : walls_) {
+        const bool across = (from.y < w.z) != (to.y < w.z);
+        if (across) cost += w.breakable ? 6.0f : 5000.0f;
+    }
+    return cost;
+}
+
+glm::vec2 AutoPlay::Waypoint(const glm::vec2& me, const glm::vec2& target, float ballDiameter) const {
+    for (const Crossing& x : crossings_) {
+        const float z0 = x.centre.y - x.half.y, z1 = x.centre.y + x.half.y;
+        const bool onIt = me.y >= z0 - 0.3f && me.y <= z1 + 0.3f && std::abs(me.x - x.centre.x) < x.half.x;
+        const bool across = (me.y < z0 && target.y > z0) || (me.y > z1 && target.y < z1);
+        if (!onIt && !across) continue;
+        const float side = target.y > x.centre.y ? 1.0f : -1.0f;
+        const float room = std::max(0.05f, x.half.x - ballDiameter * 0.5f - 0.15f);
+        if (onIt || std::abs(me.x - x.centre.x) < room) {
+            // Down the middle, straight across.
+            if (onIt && ((side > 0 && me.y > z1) || (side < 0 && me.y < z0))) continue;
+            return me + glm::vec2((x.centre.x - me.x) * 2.0f, side * 1.0f);
+        }
+        // To the near end first.
+        const float nearEnd = me.y < z0 ? z0 - ballDiameter * 0.5f - 0.4f : z1 + ballDiameter * 0.5f + 0.4f;
+        return {x.centre.x, nearEnd};
+    }
+    return target;
+}
+
 glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, float ballDiameter) {
     const glm::vec2 me = Flat(ball);
     Refresh(me);
@@ -130,7 +186,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         if (Banned(p)) continue;
         // Takeable ones by distance, those that help a target first; otherwise the smallest
         // level, then the nearest.
-        const float d = glm::distance(Aim(i), me);
+        const float d = glm::distance(Aim(i), me) + DetourCost(me, Aim(i));
         const bool helps = useful_[i] > 0;
         const float score = takeable ? (helps ? d : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
         if (score < bestScore) {
@@ -165,7 +221,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         const glm::vec2 lo = glm::vec2(ground_.x, ground_.y) + margin, hi = glm::vec2(ground_.z, ground_.w) - margin;
         if (lo.x < hi.x && lo.y < hi.y) target = glm::clamp(target, lo, hi);
     }
-    if (best) dir = Unit(target - me);
+    if (best) dir = Unit(Waypoint(me, target, ballDiameter) - me);
     // Go round what cannot be taken (unless it is the target), and keep off black holes.
     const float reach = ballDiameter * 0.5f + 1.2f;
     glm::vec2 away(0.0f);
@@ -174,6 +230,16 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         const glm::vec2 off = me - Flat(Where(*p));
         const float d = glm::length(off);
         if (d < reach && d > 1e-4f) away += off / d * (reach - d) / reach;
+    }
+    // A bomb throws up to 150 cubes: worth going round while that is much of what the ball holds
+    // (and there is something to lose at all); a big ball shrugs it off and gathers them again.
+    if (heldCubes_ >= 10 && heldCubes_ < 1000) {
+        const float bombReach = ballDiameter * 0.5f + 1.3f;
+        for (const glm::vec2& bomb : bombs_) {
+            const glm::vec2 off = me - bomb;
+            const float d = glm::length(off);
+            if (d < bombReach && d > 1e-4f) away += off / d * (bombReach - d) / bombReach * 2.0f;
+        }
     }
     for (const glm::vec3& hole : holes_) {
         const glm::vec2 off = me - Flat(hole);
@@ -247,6 +313,9 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     aim_.clear();
     holes_.clear();
     holesFound_ = false;
+    crossings_.clear();
+    walls_.clear();
+    bombs_.clear();
     hasGround_ = false;
     target_ = nullptr;
     banned_.clear();

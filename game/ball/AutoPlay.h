@@ -5,9 +5,12 @@
 // most the ball's), those whose cubes still count toward an unmet target first, or else the
 // smallest one. It steers around objects too big to take, away from black holes and off the
 // ground's edges (a big ball can ride over the low border walls), and gives up on a target it
-// makes no progress on for a while. Its randomness (a small wander when nothing is left) is its
-// own, seeded from --seed: the bot is an input device, and the game's randomness must not depend
-// on whether it plays (a replay of its run has no bot).
+// makes no progress on for a while. It takes what lies on its side of a bridge before it feeds
+// the bridge to cross, drives over bridges down their middle, leaves what lies behind a wall
+// until it is big enough to push through, and keeps off bombs while it has cubes to lose and is
+// small enough that 150 of them would hurt. Its randomness (a small wander when nothing is left)
+// is its own, seeded from --seed: the bot is an input device, and the game's randomness must not
+// depend on whether it plays (a replay of its run has no bot).
 //
 //   Engine::Get().GetModule<AutoPlay>();   // from the runner for --autoplay
 #include <glm/glm.hpp>
@@ -59,6 +62,24 @@ private:
     std::vector<int> useful_;
     std::vector<glm::vec2> aim_;
     std::vector<glm::vec3> holes_;
+    // Gaps a bridge spans and walls across the level, found with the objects.
+    struct Crossing {
+        glm::vec2 centre;   // the bridge's middle
+        glm::vec2 half;     // half its width and length
+        bool open = false;  // complete
+    };
+    std::vector<Crossing> crossings_;
+    struct Barrier {
+        float z = 0;
+        bool breakable = false;  // by the ball as it is now
+    };
+    std::vector<Barrier> walls_;
+    std::vector<glm::vec2> bombs_;
+    int heldCubes_ = 0;  // the ball's count at the last look
+    // Whether `to` lies past a crossing or wall from `from`, and the extra the bot counts for it.
+    float DetourCost(const glm::vec2& from, const glm::vec2& to) const;
+    // Where to drive for `target` when a bridge lies between: its near end, then down its middle.
+    glm::vec2 Waypoint(const glm::vec2& me, const glm::vec2& target, float ballDiameter) const;
     bool holesFound_ = false;  // looked for once per level: most levels have none
     // The ground's extent (x min, z min, x max, z max); empty when no ground was found.
     bool hasGround_ = false;

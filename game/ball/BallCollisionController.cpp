@@ -13,8 +13,11 @@
 #include "game/ball/BallMovement.h"
 #include "game/camera/CameraManager.h"
 #include "game/collection/CollectableParent.h"
-#include "game/core/GameManager.h"
+#include "engine/services/Analytics.h"
 #include "game/collection/CollectableController.h"
+#include "game/core/GameManager.h"
+#include "game/level_objects/Bomb.h"
+#include "game/level_objects/Bridge.h"
 
 BR_REGISTER_COMPONENT(BallCollisionController) {
     t.Field("ballMovement", &BallCollisionController::ballMovement);
@@ -46,8 +49,15 @@ void BallCollisionController::OnTriggerEnter(br::Collider& c) {
         br::Transform* parent = go->transform()->parent();
         if (ballMovement) ballMovement->EnableFan(parent ? parent->gameObject() : nullptr);
         activeFan = go;
+    } else if (go->CompareTag("Bomb")) {
+        SetOffBomb(go);
     } else if (go->CompareTag("BlackHoleEnv")) {
         if (ballMovement) ballMovement->EnableBlackHoleEnv(go);
+    } else if (go->CompareTag("Blocker")) {
+        if (!onBlocker) {
+            onBlocker = true;
+            currentBridge = go->GetComponentInParent<Bridge>(true);
+        }
     }
 }
 
@@ -59,6 +69,11 @@ void BallCollisionController::OnTriggerExit(br::Collider& c) {
         if (ballMovement && ballMovement->blackHoleEnv.Get() == go) ballMovement->EnableBlackHoleEnv(nullptr);
     } else if (go->CompareTag("TotalMesh")) {
         std::erase_if(insideTotalMeshTransforms, [&](const br::Ref<br::GameObject>& g) { return g.Get() == go; });
+    } else if (go->CompareTag("Blocker")) {
+        if (onBlocker) {
+            onBlocker = false;
+            currentBridge = nullptr;
+        }
     }
 }
 
@@ -74,6 +89,34 @@ void BallCollisionController::LateUpdate() {
         }
     }
     PushInside();
+    if (onBlocker) FeedBridge();
+}
+
+void BallCollisionController::FeedBridge() {
+    if (!currentBridge) {
+        // A blocker with no bridge above it: nothing to feed.
+        onBlocker = false;
+        return;
+    }
+    for (int attempt = 0; attempt < kBridgeCubesPerFrame; ++attempt) {
+        br::Transform* cube = collectableController ? collectableController->GetCubeTransform() : nullptr;
+        if (!cube) continue;
+        if (currentBridge->AddCube(cube)) {
+            onBlocker = false;
+            currentBridge = nullptr;
+            return;
+        }
+    }
+}
+
+void BallCollisionController::SetOffBomb(br::GameObject* go) {
+    Bomb* bomb = go->GetComponent<Bomb>();
+    // A bomb goes off once, however many volumes or steps report the touch.
+    if (!bomb || !bomb->Destroy()) return;
+    if (!collectableController) return;
+    const int before = collectableController->InsideCubeCount();
+    collectableController->BreakCubes();
+    br::GameEvents::Emit({{"bomb", "exploded"}, {"thrown", before - collectableController->InsideCubeCount()}});
 }
 
 glm::vec3 BallCollisionController::position() const {
@@ -112,6 +155,15 @@ void BallCollisionController::Swallow(br::GameObject* hole) {
         .Join(br::Tween::Scale(ball, 0.01f, 0.5f).SetEase(br::Ease::InQuart))
         .OnComplete([this, holePos] {
             if (CameraManager* cm = CameraManager::Instance()) cm->EnableBlackHoleCamera(true);
+            int thrown = 0;
+            if (collectableController) {
+                // Two batches of cubes fly out of the hole.
+                const int before = collectableController->InsideCubeCount();
+                collectableController->BreakCubesBlackHole(false);
+                collectableController->BreakCubesBlackHole(false);
+                thrown = before - collectableController->InsideCubeCount();
+            }
+            br::GameEvents::Emit({{"blackHole", "swallowed"}, {"thrown", thrown}});
             if (soundManager) soundManager->PlaySound(SoundType::Pop);
             if (GameManager* gm = GameManager::Instance()) gm->Fail();
             if (!holeDeathParticle.empty())

@@ -9,6 +9,8 @@
 //   "BlackHole"    the ball is swallowed (0.5 s) and the level fails
 //   "BlackHoleEnv" the hole's surroundings: a small pull toward the hole while inside
 //   "Fan"          wind along the fan's forward direction while inside
+//   "Bomb"         the bomb goes off and up to 150 cubes are knocked off the ball
+//   "Blocker"      a bridge's edge: the ball feeds it up to 8 cubes a frame until it is complete
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/scene/Component.h"
 
 class BallMovement;
+class Bridge;
 class CollectableController;
 class SoundManager;
 
@@ -30,7 +33,11 @@ public:
     br::Ref<br::GameObject> activeFan;
     std::vector<br::Ref<br::GameObject>> insideTotalMeshTransforms;
     br::Ref<br::Rigidbody> rigidbody;
+    bool onBlocker = false;
+    br::Ref<Bridge> currentBridge;
     bool swallowed = false;
+
+    static constexpr int kBridgeCubesPerFrame = 8;
 
     void Start() override;
     void LateUpdate() override;
@@ -40,9 +47,12 @@ public:
     // Walks the volumes the ball is inside: pushes each object, opens (and forgets) the ones
     // the ball may take.
     void PushInside();
+    // Up to 8 attempts at handing a cube from the ball to the bridge being fed.
+    void FeedBridge();
 
 private:
     // Where the ball is now (the kinematic body follows it at the next step).
     glm::vec3 position() const;
     void Swallow(br::GameObject* hole);
+    void SetOffBomb(br::GameObject* bomb);
 };
