@@ -17,7 +17,8 @@ BR_REGISTER_COMPONENT(Bomb) {
 void Bomb::Start() {
     std::vector<br::MeshRenderer*> renderers = gameObject()->GetComponentsInChildren<br::MeshRenderer>(true);
     if (!renderers.empty()) meshRenderer = renderers.front();
-    if (BallMovement* ball = BallMovement::Instance()) ballTransform = ball->gameObject();
+    if (!ballTransform)
+        if (BallMovement* ball = BallMovement::Instance()) ballTransform = ball->gameObject();
     // The glow goes on a copy of the material, so each bomb glows on its own; the cubes of the
     // shell that share the first renderer's material glow with it.
     if (meshRenderer && meshRenderer->sharedMaterial()) {

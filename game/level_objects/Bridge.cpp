@@ -32,8 +32,10 @@ void Bridge::Start() {
 void Bridge::GenerateCubes() {
     cubePoses.clear();
     if (!(cubeSize > 0.0f)) return;
-    const int rows = static_cast<int>(size.y / cubeSize);
-    const int columns = static_cast<int>(size.x / cubeSize);
+    // A hair over the quotient: 0.9 / 0.3 in floats is just under 3, and a bridge laid out in
+    // whole cubes must not lose its last row or column to rounding.
+    const int rows = static_cast<int>(size.y / cubeSize + 1e-4f);
+    const int columns = static_cast<int>(size.x / cubeSize + 1e-4f);
     if (rows <= 0 || columns <= 0) return;
     cubePoses.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
     for (int i = 0; i < rows; ++i)

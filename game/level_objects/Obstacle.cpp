@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
@@ -47,16 +48,27 @@ void Obstacle::Start() {
 
 void Obstacle::OnBallHit(const br::ControllerColliderHit& hit) {
     if (isDead || !hit.collider || hit.collider->gameObject() != gameObject()) return;
-    auto* rb = GetComponent<br::Rigidbody>();
     BallMovement* ball = BallMovement::Instance();
-    if (!rb || !ball) return;
+    if (!ball) return;
     // Into the wall, across the ground; the ball's fall is no push.
     glm::vec3 into(-hit.normal.x, 0.0f, -hit.normal.z);
     const float len = glm::length(into);
     if (len < 1e-4f) return;
-    lastPush_ = into / len;
     const float throttle = std::min(1.0f, glm::length(ball->smoothJoystickDirection));
-    rb->AddForce(into / len * PushForce(ball->diameter, ball->currentMoveSpeed * throttle), br::ForceMode::Force);
+    Push(into / len * PushForce(ball->diameter, ball->currentMoveSpeed * throttle));
+}
+
+void Obstacle::Push(const glm::vec3& force) {
+    push_ = force;
+    pushFrame_ = br::Time::frameCount;
+    const float len = glm::length(glm::vec3(force.x, 0.0f, force.z));
+    if (len > 1e-4f) lastPush_ = glm::vec3(force.x, 0.0f, force.z) / len;
+}
+
+void Obstacle::FixedUpdate() {
+    // A force lasts one step: the steps of this frame and of the next push with the latest.
+    if (isDead || br::Time::frameCount - pushFrame_ > 1) return;
+    if (auto* rb = GetComponent<br::Rigidbody>()) rb->AddForce(push_, br::ForceMode::Force);
 }
 
 void Obstacle::LateUpdate() {

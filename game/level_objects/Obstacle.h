@@ -23,7 +23,12 @@ public:
     float pushPerVolume = 120.0f;
 
     void Start() override;
+    void FixedUpdate() override;
     void LateUpdate() override;
+
+    // Pushes the wall with this force (world) in every physics step until the next frame's:
+    // the ball keeps pushing between its moves, however many steps a frame holds.
+    void Push(const glm::vec3& force);
 
     // What a ball of this diameter, running at this speed, pushes with.
     float PushForce(float diameter, float speed) const { return pushPerVolume * diameter * diameter * diameter * speed; }
@@ -39,4 +44,6 @@ private:
     void FallApart();
     bool subscribed_ = false;
     glm::vec3 lastPush_{0.0f};  // the way the ball last pushed, along the ground
+    glm::vec3 push_{0.0f};
+    int64_t pushFrame_ = -10;
 };

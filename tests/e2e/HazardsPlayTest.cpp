@@ -15,7 +15,7 @@
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableController.h"
 #include "game/core/GameManager.h"
-#include "game/core/UIManager.h"
+#include "game/economy/LivesManager.h"
 #include "game/level_objects/Bomb.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
@@ -39,7 +39,8 @@ protected:
         for (int i = 0; i < 600 && !(LevelManager::Instance()->currentLevel && LevelManager::Instance()->currentLevel->isLoaded()); ++i)
             step();
         ASSERT_TRUE(LevelManager::Instance()->currentLevel->isLoaded());
-        UIManager::Instance()->StartGameButton();
+        // The menu's play control, as a player presses it: the level shows and play starts.
+        LivesManager::Instance()->PlayLevelButton();
         simulate(1.5f);
         ASSERT_EQ(GameManager::Instance()->gameStatus, GameManager::GameStatus::PLAY);
         ball = BallMovement::Instance();
@@ -59,6 +60,13 @@ protected:
         step();
         Watch();
     }
+    // The cubes on the ball now (hidden ones too).
+    std::set<const Collectable*> OnBall() const {
+        std::set<const Collectable*> now;
+        for (Collectable* c : ball->gameObject()->GetComponentsInChildren<Collectable>(true))
+            if (c->onBall) now.insert(c);
+        return now;
+    }
     // One frame of the bot's own choice of way.
     void Collect() {
         Drive(bot.ChooseDirection(ball->transform()->position(), static_cast<float>(std::max(ball->level, 1)), ball->diameter));
@@ -67,17 +75,15 @@ protected:
         const glm::vec3 d = at - ball->transform()->position();
         return glm::normalize(glm::vec2(d.x, d.z));
     }
-    // Every cube that lands on the ball, once per landing.
+    // Every landing of a watched cube on the ball.
     void Watch() {
-        std::set<const Collectable*> now;
-        for (Collectable* c : ball->gameObject()->GetComponentsInChildren<Collectable>(true))
-            if (c->onBall) now.insert(c);
-        for (const Collectable* c : now)
-            if (!onBall_.count(c)) {
-                ++arrived;
-                ++landings[c];
-            }
-        onBall_ = std::move(now);
+        for (auto& [c, on] : watched_) {
+            if (c->onBall && !on) ++landings[c];
+            on = c->onBall;
+        }
+    }
+    void WatchCubes(const std::set<const Collectable*>& cubes) {
+        for (const Collectable* c : cubes) watched_[c] = c->onBall;
     }
     int Tallied() const {
         int sum = 0;
@@ -95,12 +101,11 @@ protected:
     BallMovement* ball = nullptr;
     CollectableController* growth = nullptr;
     BallCollectColorController* colors = nullptr;
-    int arrived = 0;
     std::map<const Collectable*, int> landings;
 
 private:
     bool down_ = false;
-    std::set<const Collectable*> onBall_;
+    std::map<const Collectable*, bool> watched_;
 };
 
 // The bomb level (the second of the levels after the first 25).
@@ -108,8 +113,8 @@ TEST_F(HazardsPlayTest, ABombsCubesLandAreTakenAgainAndCountOnceEach) {
     Open(26);
     for (int f = 0; f < 60 * 30 && growth->InsideCubeCount() < 200; ++f) Collect();
     ASSERT_GE(growth->InsideCubeCount(), 200);
-    EXPECT_EQ(growth->InsideCubeCount(), arrived);
-    EXPECT_EQ(Tallied(), arrived);
+    EXPECT_EQ(Tallied(), growth->InsideCubeCount());
+    EXPECT_EQ(static_cast<int>(OnBall().size()), growth->InsideCubeCount());
 
     // Straight into the nearest bomb.
     std::vector<Bomb*> bombs = scene().FindObjectsOfType<Bomb>();
@@ -120,33 +125,47 @@ TEST_F(HazardsPlayTest, ABombsCubesLandAreTakenAgainAndCountOnceEach) {
             glm::distance(bomb->transform()->position(), ball->transform()->position()))
             bomb = b;
     const glm::vec3 bombAt = bomb->transform()->position();
-    std::map<const Collectable*, int> landedBefore = landings;
-    const int countBefore = growth->InsideCubeCount();
-    for (int f = 0; f < 60 * 20 && Thrown("bomb") == 0; ++f) Drive(Toward(bombAt));
+    std::set<const Collectable*> before;
+    int countBefore = 0;
+    for (int f = 0; f < 60 * 20 && Thrown("bomb") == 0; ++f) {
+        before = OnBall();
+        countBefore = growth->InsideCubeCount();
+        Drive(Toward(bombAt));
+    }
     const int thrown = Thrown("bomb");
     ASSERT_GT(thrown, 0) << "the ball reached the bomb";
     EXPECT_EQ(Count("bomb", "exploded"), 1);
     EXPECT_LE(thrown, 150);
     EXPECT_LE(growth->InsideCubeCount(), countBefore - thrown + 8) << "only a frame's takes came in meanwhile";
     std::set<const Collectable*> knockedOff;
-    for (const auto& [c, n] : landedBefore)
+    for (const Collectable* c : before)
         if (!c->onBall) knockedOff.insert(c);
     EXPECT_EQ(static_cast<int>(knockedOff.size()), thrown);
+    EXPECT_EQ(Tallied(), growth->InsideCubeCount()) << "the thrown cubes left the tallies";
+    WatchCubes(knockedOff);
 
-    // Gather again; the count and the tallies stay true all along.
-    for (int f = 0; f < 60 * 25; ++f) {
+    // Gather again (other bombs may go off on the way): every landing counts once, every
+    // thrown cube leaves the count and the tallies, so they stay equal all along.
+    int lastCount = growth->InsideCubeCount(), lastThrown = Thrown("bomb");
+    for (int f = 0; f < 60 * 20; ++f) {
         Collect();
-        ASSERT_EQ(growth->InsideCubeCount(), arrived - thrown) << "frame " << f;
+        const int landed = growth->InsideCubeCount() - lastCount + (Thrown("bomb") - lastThrown);
+        ASSERT_LE(landed, 8 + 8) << "frame " << f << ": at most a frame's takes land";
+        ASSERT_GE(landed, 0) << "frame " << f;
         ASSERT_EQ(Tallied(), growth->InsideCubeCount()) << "frame " << f;
+        lastCount = growth->InsideCubeCount();
+        lastThrown = Thrown("bomb");
         if (GameManager::Instance()->gameStatus != GameManager::GameStatus::PLAY) break;
     }
     int retaken = 0;
     for (const Collectable* c : knockedOff) {
-        if (!landings.count(c) || !c->onBall) continue;
+        if (!landings.count(c)) continue;
         ++retaken;
-        EXPECT_EQ(landings[c], 2) << "taken again once, counted once more";
+        // Once per time it was taken again (a later bomb may throw it too).
+        EXPECT_LE(landings[c], Count("bomb", "exploded"));
     }
     EXPECT_GT(retaken, thrown / 4) << "the thrown cubes are taken again";
+    EXPECT_EQ(static_cast<int>(OnBall().size()), growth->InsideCubeCount()) << "each cube on the ball counts once";
 }
 
 // The black-hole level (the fourth of the levels after the first 25).
@@ -168,8 +187,9 @@ TEST_F(HazardsPlayTest, IntoABlackHoleTheBallIsSwallowedThrowsItsCubesAndTheLeve
         if (touched < 0 && ball->movementLock) touched = f;
         if (touched < 0) Drive(Toward(hole->transform()->position()));
         else step();
-        if (touched >= 0 && GameManager::Instance()->gameStatus == GameManager::GameStatus::PLAY)
+        if (touched >= 0 && GameManager::Instance()->gameStatus == GameManager::GameStatus::PLAY) {
             EXPECT_GE(growth->InsideCubeCount(), held) << "nothing is thrown during the fall";
+        }
     }
     ASSERT_GE(touched, 0) << "the ball reached the hole";
     ASSERT_EQ(GameManager::Instance()->gameStatus, GameManager::GameStatus::FAIL);

@@ -39,6 +39,24 @@ std::filesystem::path ExtendedAssets(const std::vector<Shipped>& all) {
     return dir;
 }
 
+// The level objects that stand in a level's way, by their templates' names in its item file.
+struct Hazards {
+    int bridges = 0, walls = 0, bombs = 0, holes = 0;
+};
+Hazards HazardsOf(const nlohmann::json& levelFile, const std::filesystem::path& assets) {
+    Hazards h;
+    const std::string data = levelFile["components"][0]["levelData"];
+    std::ifstream in(assets / "Resources" / (data + ".json"));
+    for (const auto& item : nlohmann::json::parse(in)["items"]) {
+        const std::string n = item["levelItemName"];
+        h.bridges += n.rfind("BridgeGap_", 0) == 0;
+        h.walls += n.rfind("BrickWall_", 0) == 0;
+        h.bombs += n.rfind("Bomb", 0) == 0;
+        h.holes += n.rfind("BlackHole", 0) == 0;
+    }
+    return h;
+}
+
 class EveryLevel : public ::testing::TestWithParam<Shipped> {};
 
 TEST(EveryLevelList, CoversTheListAndThePool) {
@@ -56,6 +74,7 @@ TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
     const auto all = ShippedLevels(BR_ASSET_DIR);
     const std::filesystem::path assets = s.pool ? ExtendedAssets(all) : std::filesystem::path(BR_ASSET_DIR);
     const float limit = LevelTime(LevelFile(assets, s.level));
+    const Hazards hazards = HazardsOf(LevelFile(assets, s.level), assets);
     ASSERT_GT(limit, 0.0f);
     const int frames = static_cast<int>((limit + 5.0f) * kHeadlessFps);
     const std::string fast = FastGame();
@@ -70,9 +89,26 @@ TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
     EXPECT_EQ(run.FrameOf("event", "level failed"), -1);
     const double used = static_cast<double>(won - started) / kHeadlessFps;
     EXPECT_LT(used, limit);
-    std::printf("%s (level %d%s): won after %.1f s, %.1f s of %.0f s left, %d cubes on the ball%s\n", s.name.c_str(),
+    // The way lies over every bridge and through every wall; some bombs go off on the way.
+    int bridges = 0, walls = 0, bombs = 0, thrown = 0;
+    for (const auto& l : run.lines) {
+        bridges += l.value("bridge", "") == "complete";
+        walls += l.value("obstacle", "") == "broken";
+        if (l.value("bomb", "") == "exploded") ++bombs, thrown += l.value("thrown", 0);
+        EXPECT_FALSE(l.contains("blackHole")) << "the bot keeps out of black holes";
+    }
+    EXPECT_EQ(bridges, hazards.bridges);
+    EXPECT_EQ(walls, hazards.walls);
+    if (hazards.bombs > 0) {
+        EXPECT_GT(thrown, 0) << "no bomb went off";
+    }
+    std::printf("%s (level %d%s): won after %.1f s, %.1f s of %.0f s left, %d cubes on the ball%s", s.name.c_str(),
                 s.level, s.pool ? ", random pool" : "", used, limit - used, limit, run.MaxBallCubes(),
                 fast.empty() ? " (sanitised game)" : "");
+    if (hazards.bridges + hazards.walls + hazards.bombs + hazards.holes > 0)
+        std::printf("; bridges %d/%d, walls %d/%d, bombs %d/%d (%d cubes thrown), black holes %d kept clear of", bridges,
+                    hazards.bridges, walls, hazards.walls, bombs, hazards.bombs, thrown, hazards.holes);
+    std::printf("\n");
     RecordProperty("seconds_left", std::to_string(limit - used));
 }
 

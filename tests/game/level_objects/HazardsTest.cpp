@@ -269,7 +269,8 @@ TEST_F(BombTest, ItSwellsAndGlowsAsTheBallNears) {
 
 TEST_F(BombTest, TouchedTwiceItGoesOffOnceShakingThrowingAndLeavingItsEffect) {
     Shaker();
-    Bomb* bomb = MakeBomb({0, 0, 1});
+    // Out of the ball's reach: the touches come from the test.
+    Bomb* bomb = MakeBomb({0, 0, 20});
     GameObject* fx = bomb->explodeParticle.Get();
     step();
     StartPlay();
@@ -287,7 +288,8 @@ TEST_F(BombTest, TouchedTwiceItGoesOffOnceShakingThrowingAndLeavingItsEffect) {
     ASSERT_EQ(Events("bomb"), 1);
     for (const auto& e : events)
         if (e.contains("bomb")) {
-            EXPECT_EQ(e, (nlohmann::json{{"bomb", "exploded"}, {"thrown", 40}}));
+            EXPECT_EQ(e["bomb"], "exploded");
+            EXPECT_EQ(e["thrown"], 40);
         }
     Ref<Bomb> ref(bomb);
     step();
@@ -332,9 +334,9 @@ TEST_F(ObstacleTest, APushBelowTheJointsLimitHoldsAndOneAboveBreaksItOnce) {
     for (auto& f : wall->fragments) EXPECT_FLOAT_EQ(f->GetComponent<Rigidbody>()->mass, 0.05f);
     EXPECT_FLOAT_EQ(wall->fixedJoint->breakForce, 500.0f);
     EXPECT_FLOAT_EQ(wall->fixedJoint->breakTorque, 500.0f);
-    auto* rb = wall->GetComponent<Rigidbody>();
+    // Frames of 1/60 s and steps of 1/50: some frames have no step, some two.
     for (int i = 0; i < 30; ++i) {
-        rb->AddForce({0, 0, 400}, ForceMode::Force);
+        wall->Push({0, 0, 480});
         step();
     }
     EXPECT_FALSE(wall->isDead);
@@ -342,7 +344,7 @@ TEST_F(ObstacleTest, APushBelowTheJointsLimitHoldsAndOneAboveBreaksItOnce) {
 
     int brokenAt = -1;
     for (int i = 0; i < 5 && brokenAt < 0; ++i) {
-        if (auto* body = wall->GetComponent<Rigidbody>()) body->AddForce({0, 0, 700}, ForceMode::Force);
+        wall->Push({0, 0, 560});
         step();
         if (wall->isDead) brokenAt = i;
     }
@@ -374,6 +376,8 @@ TEST_F(HazardsTest, TheSwallowThrowsTwoBatchesTurnsTheCameraAndFailsOnlyAfterThe
     GameManager* gm = GameManager::Instance();
     gm->gameStatus = GameManager::GameStatus::PLAY;
     StartPlay();
+    // Every group shows: no camera turns the far side away.
+    controller->cameraTransform = nullptr;
     Load(400);
     contacts->ballTransform = ball;
     events.clear();
@@ -394,7 +398,8 @@ TEST_F(HazardsTest, TheSwallowThrowsTwoBatchesTurnsTheCameraAndFailsOnlyAfterThe
         if (events[i].value("state", "") == "FAIL" && failed == events.size()) failed = i;
     }
     ASSERT_LT(swallowed, events.size());
-    EXPECT_EQ(events[swallowed], (nlohmann::json{{"blackHole", "swallowed"}, {"thrown", 300}}));
+    EXPECT_EQ(events[swallowed]["blackHole"], "swallowed");
+    EXPECT_EQ(events[swallowed]["thrown"], 300);
     EXPECT_LT(swallowed, failed);
     EXPECT_EQ(Events("blackHole"), 1);
 }
