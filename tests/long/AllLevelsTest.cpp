@@ -47,7 +47,8 @@ Hazards HazardsOf(const nlohmann::json& levelFile, const std::filesystem::path& 
     Hazards h;
     const std::string data = levelFile["components"][0]["levelData"];
     std::ifstream in(assets / "Resources" / (data + ".json"));
-    for (const auto& item : nlohmann::json::parse(in)["items"]) {
+    const nlohmann::json file = nlohmann::json::parse(in);
+    for (const auto& item : file["items"]) {
         const std::string n = item["levelItemName"];
         h.bridges += n.rfind("BridgeGap_", 0) == 0;
         h.walls += n.rfind("BrickWall_", 0) == 0;
