@@ -89,9 +89,10 @@ void ParticleSystem::EmitOne() {
     }
     Particle p;
     p.position = t->TransformPoint(offset);
-    p.velocity = t->TransformDirection(dir) * Random::Range(startSpeed.x, startSpeed.y);
+    const float scale = scaleWithNode ? std::abs(t->lossyScale().x) : 1.0f;
+    p.velocity = t->TransformDirection(dir) * (Random::Range(startSpeed.x, startSpeed.y) * scale);
     p.lifetime = std::max(1e-3f, Random::Range(startLifetime.x, startLifetime.y));
-    p.startSize = Random::Range(startSize.x, startSize.y);
+    p.startSize = Random::Range(startSize.x, startSize.y) * scale;
     p.startColor = startColors.empty() ? startColor : startColors[Random::Range(0, static_cast<int>(startColors.size()))];
     p.spinAxis = glm::normalize(glm::vec3(Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), 1.0f));
     p.angle = Random::Range(0.0f, 360.0f);
@@ -184,6 +185,7 @@ BR_REGISTER_COMPONENT(ParticleSystem) {
     t.Field("renderMode", &ParticleSystem::renderMode);
     t.Field("material", &ParticleSystem::material);
     t.Field("useUnscaledTime", &ParticleSystem::useUnscaledTime);
+    t.Field("scaleWithNode", &ParticleSystem::scaleWithNode);
     t.Method("Play", &ParticleSystem::Play);
     t.Method("Clear", &ParticleSystem::Clear);
 }

@@ -101,6 +101,9 @@ public:
     ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
     std::shared_ptr<Material> material;  // null: plain white
     bool useUnscaledTime = false;
+    // Start size and speed follow the node's scale (its x; the shape's reach always does), so a
+    // scaled node gives a bigger burst.
+    bool scaleWithNode = false;
 
     void Play();
     // Stops emitting; living particles finish their lives unless `clear`.

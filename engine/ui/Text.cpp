@@ -20,6 +20,8 @@ void Text::Describe(TypeBuilder<Text>& t) {
     t.Field("fontSizeMin", &Text::fontSizeMin_);
     t.Field("fontSizeMax", &Text::fontSizeMax_);
     t.Field("lineSpacing", &Text::lineSpacing_);
+    t.Field("outlineColor", &Text::outlineColor_);
+    t.Field("outlineWidth", &Text::outlineWidth_);
 }
 
 void Text::SetAutoSize(bool v, float minSize, float maxSize) {
@@ -106,19 +108,31 @@ void Text::Populate(UIMesh& mesh, const glm::mat4& toScreen, float alpha, const 
     float baseline = top - f->Ascent(size);
 
     mesh.Begin(atlas.sprite, toScreen, alpha, tint);
-    for (const TextLine& line : lines) {
-        float x = r.min.x;
-        if (col == 1) x = r.center().x - line.width * 0.5f;
-        if (col == 2) x = r.max().x - line.width;
-        for (size_t i = 0; i < line.codepoints.size(); ++i) {
-            GlyphQuad q;
-            if (!f->Glyph(atlas, line.codepoints[i], q)) continue;
-            const glm::vec2 pen(x + line.x[i], baseline);
-            mesh.AddQuad(pen + glm::vec2(q.x0, q.y0) * k, pen + glm::vec2(q.x1, q.y1) * k, {q.u0, q.v0}, {q.u1, q.v1},
-                         color_);
+    auto glyphs = [&](glm::vec2 offset, const Color& color) {
+        float lineBase = baseline;
+        for (const TextLine& line : lines) {
+            float x = r.min.x;
+            if (col == 1) x = r.center().x - line.width * 0.5f;
+            if (col == 2) x = r.max().x - line.width;
+            for (size_t i = 0; i < line.codepoints.size(); ++i) {
+                GlyphQuad q;
+                if (!f->Glyph(atlas, line.codepoints[i], q)) continue;
+                const glm::vec2 pen = glm::vec2(x + line.x[i], lineBase) + offset;
+                mesh.AddQuad(pen + glm::vec2(q.x0, q.y0) * k, pen + glm::vec2(q.x1, q.y1) * k, {q.u0, q.v0},
+                             {q.u1, q.v1}, color);
+            }
+            lineBase -= lineH;
         }
-        baseline -= lineH;
+    };
+    if (outlineWidth_ > 0.0f && outlineColor_.a > 0.0f) {
+        // Eight offset copies under the text make the rim.
+        const Color rim{outlineColor_.r, outlineColor_.g, outlineColor_.b, outlineColor_.a * color_.a};
+        const float w = outlineWidth_, d = outlineWidth_ * 0.7071f;
+        for (glm::vec2 o : {glm::vec2(w, 0), glm::vec2(-w, 0), glm::vec2(0, w), glm::vec2(0, -w), glm::vec2(d, d),
+                            glm::vec2(-d, d), glm::vec2(d, -d), glm::vec2(-d, -d)})
+            glyphs(o, rim);
     }
+    glyphs(glm::vec2(0.0f), color_);
 }
 
 }  // namespace br

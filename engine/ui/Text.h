@@ -38,6 +38,14 @@ public:
     void SetLineSpacing(float s) { lineSpacing_ = s; }
     const std::string& fontName() const { return font_; }
     void SetFontName(std::string name);
+    // A rim drawn around every glyph, so a light text reads over a light picture: `outlineWidth`
+    // canvas units wide (0: none), its alpha times the text's own (it fades with the text).
+    const Color& outlineColor() const { return outlineColor_; }
+    float outlineWidth() const { return outlineWidth_; }
+    void SetOutline(const Color& color, float width) {
+        outlineColor_ = color;
+        outlineWidth_ = width;
+    }
 
     Font* font() const;
     // The size the text is drawn at (autoSize applied).
@@ -61,6 +69,8 @@ private:
     bool autoSize_ = false;
     float fontSizeMin_ = 12, fontSizeMax_ = 120;
     float lineSpacing_ = 1.0f;
+    Color outlineColor_ = Color::Clear();
+    float outlineWidth_ = 0.0f;
     // The auto-size search is redone only when what it depends on changes.
     struct SizeKey {
         std::string text;
