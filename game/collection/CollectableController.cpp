@@ -20,13 +20,9 @@
 #include "game/collection/InstantiateCopy.h"
 #include "game/collection/SphereObjectGenerator.h"
 #include "game/core/GameManager.h"
+#include "game/hud/ReactionTextManager.h"
 #include "game/levels/LevelManager.h"
 #include "game/ball/BallMovement.h"
-// The reaction texts come with the HUD's reaction-text manager; until it exists they are silent.
-#if __has_include("game/hud/ReactionTextManager.h")
-#include "game/hud/ReactionTextManager.h"
-#define BR_HAS_REACTION_TEXTS 1
-#endif
 
 BR_REGISTER_COMPONENT(CollectableController) {
     t.Field("currentLevel", &CollectableController::currentLevel);
@@ -53,19 +49,10 @@ constexpr int kThinBatch = 80;
 constexpr float kThinAngle = 100.0f;
 constexpr float kSameDirection = 9.9999994e-11f;
 
-// The size booster arrives with the level's booster list; until then it is never armed.
-template <class M>
-bool AnyBoosterIsSize(const M* m) {
-    if constexpr (requires { m->currentBoosters; }) {
-        if (!m) return false;
-        for (const auto& b : m->currentBoosters) {
-            if constexpr (requires { b.boosterType; }) {
-                if (b.boosterType == BoosterType::SIZE) return true;
-            } else if constexpr (requires { b->boosterType; }) {
-                if (b && b->boosterType == BoosterType::SIZE) return true;
-            }
-        }
-    }
+bool AnyBoosterIsSize(const LevelManager* m) {
+    if (!m) return false;
+    for (const Booster& b : m->currentBoosters)
+        if (b.boosterType == BoosterType::SIZE) return true;
     return false;
 }
 }  // namespace
@@ -136,6 +123,7 @@ void CollectableController::Start() {
         gm->OnGameFail.Subscribe(this, [this] { OnGameEnd(); });
         gm->OnGameSuccess.Subscribe(this, [this] { OnGameEnd(); });
     }
+    reactionTextManager = ReactionTextManager::Instance();
 }
 
 void CollectableController::OnGameEnd() {
@@ -176,12 +164,8 @@ void CollectableController::CalculateLevel() {
 void CollectableController::CreateReactionText() {
     if (reactionTexts.empty()) return;
     const std::string& text = reactionTexts[static_cast<size_t>(br::Random::Range(0, static_cast<int>(reactionTexts.size())))];
-#ifdef BR_HAS_REACTION_TEXTS
-    if (ReactionTextManager* m = ReactionTextManager::Instance())
+    if (ReactionTextManager* m = reactionTextManager.Get())
         m->CreateReactionText(text, br::Color{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f}, [] {});
-#else
-    (void)text;
-#endif
 }
 
 bool CollectableController::SizeBoosterArmed() const {

@@ -28,6 +28,7 @@
 class BallCollectColorController;
 class BallMovement;
 class Collectable;
+class ReactionTextManager;
 class SoundManager;
 class SphereObjectGenerator;
 
@@ -82,6 +83,7 @@ public:
     int32_t maxCubeCountSegment = 60;
     std::shared_ptr<LevelRanges> levels;
     std::shared_ptr<LevelDiameters> levelRadius;
+    br::Ref<ReactionTextManager> reactionTextManager;  // looked up at start
     std::vector<std::string> reactionTexts;
     br::Ref<SoundManager> soundManager;
     br::Ref<br::CharacterController> characterController;

@@ -25,15 +25,10 @@ BR_REGISTER_COMPONENT(InGamePanelOpener) {}
 
 namespace {
 
-// The icons of the boosters the level manager holds armed, in arming order. The armed list is
-// read through the level manager's `currentBoosters` (records with a `boosterSprite`); until the
-// level manager keeps that list no booster is armed.
-template <class LM>
-std::vector<br::SpritePtr> ArmedBoosterSprites(const LM& levelManager) {
+// The icons of the boosters the level manager holds armed, in arming order.
+std::vector<br::SpritePtr> ArmedBoosterSprites(const LevelManager& levelManager) {
     std::vector<br::SpritePtr> out;
-    if constexpr (requires { levelManager.currentBoosters; }) {
-        for (const auto& booster : levelManager.currentBoosters) out.push_back(booster.boosterSprite);
-    }
+    for (const auto& booster : levelManager.currentBoosters) out.push_back(booster.boosterSprite);
     return out;
 }
 

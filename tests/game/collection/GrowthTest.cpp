@@ -4,7 +4,9 @@
 
 #include "engine/input/Input.h"
 #include "engine/services/Haptics.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
+#include "game/hud/ReactionTextManager.h"
 #include "game/levels/LevelManager.h"
 #include "tests/game/collection/GrowthFixture.h"
 
@@ -111,6 +113,26 @@ TEST_F(GrowthTest, AJumpOverLevelsRaisesOneLevelUpWithOneHapticAndOneGrowth) {
     EXPECT_FLOAT_EQ(controller->magnetRadiusOffset, 0.75f * 0.4f);
     simulate(1.0f);
     EXPECT_FLOAT_EQ(controller->diameter, 1.15f);
+}
+
+TEST_F(GrowthTest, ALevelUpCheersWithOneOfItsTextsInYellowAndALevelDownDoesNot) {
+    auto* manager = scene().CreateGameObject("Reactions")->AddComponent<ReactionTextManager>();
+    manager->reactionText = scene().CreateGameObject("Label", manager->transform())->AddComponent<Text>();
+    controller->reactionTextManager = manager;
+    controller->reactionTexts = {"WOW!", "YES!"};
+    StartPlay();
+    step();
+    controller->SetInsideCubeCount(210);
+    const Text& label = *manager->reactionText;
+    ASSERT_TRUE(label.gameObject()->activeSelf());
+    EXPECT_TRUE(label.text() == "WOW!" || label.text() == "YES!") << label.text();
+    EXPECT_FLOAT_EQ(label.color().r, 1.0f);
+    EXPECT_FLOAT_EQ(label.color().g, 235.0f / 255.0f);
+    EXPECT_FLOAT_EQ(label.color().b, 4.0f / 255.0f);
+    simulate(1.0f);
+    EXPECT_FALSE(label.gameObject()->activeSelf());
+    controller->SetInsideCubeCount(60);
+    EXPECT_FALSE(label.gameObject()->activeSelf()) << "no cheer for a smaller ball";
 }
 
 TEST_F(GrowthTest, GrowthWaitsTwoTenthsThenTweensTheDiameterForHalfASecond) {
