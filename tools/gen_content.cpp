@@ -39,14 +39,16 @@ struct MaterialDef {
     const char* name;
     const char* hex;
 };
+// Each shade reads as its colour word at a glance (a player matches them against the target
+// icons): no browns, pinks, pastels or mid greys, which the eye files under another colour.
 const MaterialDef kLibrary[] = {
-    {"Black_Coal", "#2E2F36"},   {"Black_Slate", "#4B505C"},  {"Black_Steel", "#7A808C"},  {"Black_Tyre", "#1E1E22"},
-    {"Blue_Sky", "#5AAEEB"},     {"Blue_Ocean", "#2F6FC4"},   {"Blue_Navy", "#26386F"},    {"Blue_Ice", "#CFE8F7"},
-    {"Green_Leaf", "#4CAF50"},   {"Green_Lime", "#A2D13E"},   {"Green_Forest", "#2C7A34"}, {"Green_Mint", "#92E3BA"},
-    {"Orange_Bright", "#FF8C1A"},{"Orange_Pumpkin", "#E8661C"},{"Orange_Wood", "#9A5B2E"}, {"Orange_Sand", "#E3B47C"},
-    {"Purple_Grape", "#7B3FA0"}, {"Purple_Violet", "#A060DA"},{"Purple_Lilac", "#CDA8EA"}, {"Purple_Plum", "#58296C"},
-    {"Red_Cherry", "#E53935"},   {"Red_Brick", "#B5452F"},    {"Red_Rose", "#F493B6"},     {"Red_Dark", "#8E1C1C"},
-    {"Yellow_Lemon", "#FFE23A"}, {"Yellow_Gold", "#F2B705"},  {"Yellow_Cream", "#FBF3D7"}, {"Yellow_Banana", "#F7D14C"},
+    {"Black_Coal", "#2A2B31"},   {"Black_Slate", "#3A3E48"},  {"Black_Steel", "#474C57"},  {"Black_Tyre", "#1C1C20"},
+    {"Blue_Sky", "#4FA3EA"},     {"Blue_Ocean", "#2F6FC4"},   {"Blue_Navy", "#2A3F86"},    {"Blue_Ice", "#7EC3F2"},
+    {"Green_Leaf", "#4CAF50"},   {"Green_Lime", "#8CCB2E"},   {"Green_Forest", "#2C7A34"}, {"Green_Mint", "#4FD08E"},
+    {"Orange_Bright", "#FF8C1A"},{"Orange_Pumpkin", "#E8661C"},{"Orange_Wood", "#D9731F"}, {"Orange_Sand", "#F59C42"},
+    {"Purple_Grape", "#7B3FA0"}, {"Purple_Violet", "#A060DA"},{"Purple_Lilac", "#B584E6"}, {"Purple_Plum", "#63307A"},
+    {"Red_Cherry", "#E53935"},   {"Red_Brick", "#C63A2A"},    {"Red_Rose", "#E8344F"},     {"Red_Dark", "#A51F1F"},
+    {"Yellow_Lemon", "#FFE23A"}, {"Yellow_Gold", "#F7C800"},  {"Yellow_Cream", "#FBE77C"}, {"Yellow_Banana", "#F7D14C"},
 };
 // Not part of the library: grey mode, and the ground and borders (which are never collected).
 const MaterialDef kOtherMaterials[] = {

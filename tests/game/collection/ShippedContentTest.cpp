@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/Template.h"
 #include "game/collection/CollectableParent.h"
@@ -165,6 +166,59 @@ int SizeLevel(long long cubes) {
     for (int l = 10; l >= 1; --l)
         if (cubes >= kLower[l]) return l;
     return 1;
+}
+
+// The colour family a player would name for a colour: hue bands for the six bright colours,
+// dark and unsaturated for black; anything else (a brown, a pink, a pastel, a mid grey) reads as
+// none of them: MULTI here.
+ColorType LooksLike(const Color& c) {
+    const float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+    const float s = mx > 0 ? (mx - mn) / mx : 0.0f;
+    if (s < 0.35f) return mx < 0.4f ? ColorType::BLACK : ColorType::MULTI;
+    if (mx < 0.45f) return ColorType::MULTI;  // a dark colour reads as a muddy one
+    float h = mx == c.r ? 60.0f * (c.g - c.b) / (mx - mn) : mx == c.g ? 60.0f * (2.0f + (c.b - c.r) / (mx - mn))
+                                                                      : 60.0f * (4.0f + (c.r - c.g) / (mx - mn));
+    if (h < 0) h += 360.0f;
+    struct Band {
+        float from, to;
+        ColorType color;
+    } bands[] = {{345, 360, ColorType::RED},   {0, 12, ColorType::RED},      {15, 38, ColorType::ORANGE},
+                 {44, 62, ColorType::YELLOW},  {75, 165, ColorType::GREEN},  {195, 235, ColorType::BLUE},
+                 {255, 300, ColorType::PURPLE}};
+    for (const Band& b : bands)
+        if (h >= b.from && h < b.to) return b.color;
+    return ColorType::MULTI;
+}
+
+TEST_F(ShippedContentTest, EveryMaterialAndIconLooksLikeTheColourItCountsAs) {
+    EXPECT_EQ(LooksLike({0x9A / 255.0f, 0x5B / 255.0f, 0x2E / 255.0f, 1}), ColorType::MULTI) << "brown is no orange";
+    EXPECT_EQ(LooksLike({0xF4 / 255.0f, 0x93 / 255.0f, 0xB6 / 255.0f, 1}), ColorType::MULTI) << "pink is no red";
+    EXPECT_EQ(LooksLike({0x7A / 255.0f, 0x80 / 255.0f, 0x8C / 255.0f, 1}), ColorType::MULTI) << "mid grey is no black";
+
+    const json library = json::parse(ReadAll(kRoot / "Materials/MaterialLibrary.json"));
+    for (const auto& n : library["materials"]) {
+        const std::string name = n.get<std::string>();
+        auto m = Material::Find(name);
+        ASSERT_TRUE(m) << name;
+        EXPECT_EQ(EnumName(LooksLike(m->color())), EnumName(CollectableParent::GetColorTypeByMaterialName(name))) << name;
+    }
+    // The target icons: the mean of the opaque pixels of each colour's icon.
+    for (int i = 0; i <= 6; ++i) {
+        const auto type = static_cast<ColorType>(i);
+        auto icon = Texture::Load("Sprites/Cube_" + EnumName(type) + ".png");
+        ASSERT_TRUE(icon) << EnumName(type);
+        glm::vec3 sum(0.0f);
+        float n = 0;
+        const auto& px = icon->pixels();
+        for (size_t p = 0; p + 3 < px.size(); p += 4)
+            if (px[p + 3] > 200) {
+                sum += glm::vec3(px[p], px[p + 1], px[p + 2]) / 255.0f;
+                ++n;
+            }
+        ASSERT_GT(n, 0.0f);
+        const glm::vec3 mean = sum / n;
+        EXPECT_EQ(EnumName(LooksLike({mean.r, mean.g, mean.b, 1})), EnumName(type)) << "icon of " << EnumName(type);
+    }
 }
 
 TEST_F(ShippedContentTest, EveryLevelCanBeWonFromItsCubes) {
