@@ -1,7 +1,9 @@
 #pragma once
 // Pulls the camera back as the ball grows: blends the mixing camera from its small-ball view
 // (child 0) to its big-ball view (child 1) as the smoothed ball diameter goes from 0.75 to 2.5
-// units, and switches the black-hole view on when the ball is swallowed.
+// units, and on to a huge-ball view (child 2, when the mixer has one) up to `hugeDiameter`, so
+// that the biggest balls stay mid-screen with room ahead; it switches the black-hole view on when
+// the ball is swallowed.
 //
 // The ball's growth controller reports each new diameter to DimaterChange (subscribe it to the
 // controller's OnChangeDiameter):
@@ -16,6 +18,7 @@ public:
     float currentDiameter = 0.0f;
     float targetDiameter = 0.0f;
     br::Ref<br::GameObject> blackHoleCamera;
+    float hugeDiameter = 4.0f;  // the huge-ball view takes over fully here
 
     static constexpr float kSmallDiameter = 0.75f;
     static constexpr float kBigDiameter = 2.5f;
@@ -29,4 +32,6 @@ public:
 
     // One critically damped step toward `target` from rest (the smoothing speed starts at 0).
     static float SmoothStep(float current, float target, float smoothTime, float dt);
+    // Sets the mixer's weights for a diameter.
+    void Blend(float diameter);
 };

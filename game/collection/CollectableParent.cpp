@@ -65,12 +65,14 @@ void CollectableParent::Start() {
         if (br::MeshRenderer* r = c->renderer()) r->shadowCasting = br::ShadowCastingMode::Off;
     }
     collectableController = CollectableController::Instance();
+    // The merged meshes cast the sun's shadow: one draw per object stands the level on the
+    // ground. Loose cubes stay unshadowed, they are too many.
     if (br::MeshRenderer* r = totalMeshRenderer()) {
         r->SetEnabled(true);
-        r->shadowCasting = br::ShadowCastingMode::Off;
+        r->shadowCasting = br::ShadowCastingMode::On;
     }
     if (br::MeshRenderer* r = nonStaticMeshRenderer()) {
-        r->shadowCasting = br::ShadowCastingMode::Off;
+        r->shadowCasting = br::ShadowCastingMode::On;
         r->SetEnabled(false);
     }
     EnableMeshRenderer(false);

@@ -301,7 +301,7 @@ std::shared_ptr<br::Template> Build(const VoxelObject& o, const std::string& res
         n.id = id;
         n.tag = "TotalMesh";
         n.components.push_back(Comp("MeshFilter", {{"mesh", meshName}}));
-        n.components.push_back(Comp("MeshRenderer", {{"materials", materialNames}, {"shadowCasting", "Off"}}, rendererOn));
+        n.components.push_back(Comp("MeshRenderer", {{"materials", materialNames}, {"shadowCasting", "On"}}, rendererOn));
         n.components.push_back(Comp("BoxCollider", {{"center", Vec(b.center)}, {"size", Vec(b.size)}}));
         return n;
     };

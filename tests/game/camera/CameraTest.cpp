@@ -59,7 +59,7 @@ protected:
 
     Camera* camera = nullptr;
     MixingCamera* mixer = nullptr;
-    VirtualCamera *small = nullptr, *big = nullptr, *hole = nullptr;
+    VirtualCamera *small = nullptr, *big = nullptr, *hole = nullptr, *huge = nullptr;
     CameraManager* manager = nullptr;
     CameraShaker* shaker = nullptr;
 };
@@ -81,6 +81,24 @@ TEST_F(CameraTest, BlendWeightsFollowTheDiameter) {
         EXPECT_EQ(manager->currentDiameter, c.diameter) << "the smoothing lands on the target and goes idle";
         EXPECT_NEAR(W(1), c.bigWeight, 1e-5f);
     }
+}
+
+TEST_F(CameraTest, AThirdViewTakesOverFromTheBigOneUpToTheHugeDiameter) {
+    huge = View("HugeBallView", mixer->transform(), {0, 24, -16}, 10);
+    mixer->weights = {1.0f, 0.0f, 0.0f};
+    manager->hugeDiameter = 4.0f;
+    struct Case {
+        float diameter, small, big, huge;
+    } cases[] = {{0.75f, 1, 0, 0}, {1.625f, 0.5f, 0.5f, 0}, {2.5f, 0, 1, 0}, {3.25f, 0, 0.5f, 0.5f}, {4.0f, 0, 0, 1}, {5.0f, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "diameter " << c.diameter);
+        manager->DimaterChange(c.diameter);
+        simulate(2.0f);
+        EXPECT_NEAR(W(0), c.small, 1e-5f);
+        EXPECT_NEAR(W(1), c.big, 1e-5f);
+        EXPECT_NEAR(W(2), c.huge, 1e-5f);
+    }
+    EXPECT_NEAR(glm::distance(camera->transform()->position(), glm::vec3(0, 24, -16)), 0.0f, 1e-4f);
 }
 
 TEST_F(CameraTest, SceneWeightsStayUntilTheFirstDiameterChange) {
@@ -127,7 +145,7 @@ TEST_F(CameraTest, BlackHoleCameraTakesOver) {
 
 TEST_F(CameraTest, ShakeRaisesEveryChannelAndTheFirstStopEndsIt) {
     ASSERT_EQ(shaker->virtualCameras.size(), 3u) << "the inactive black-hole view belongs to the rig too";
-    ASSERT_EQ(shaker->multiChannelPerlins.size(), 3u);
+    ASSERT_EQ(shaker->multiChannelPerlins.size(), 4u);
     shaker->ShakeCamera(1.75f, 1.5f, 0.3f);  // a bomb
     for (NoiseChannel* n : Channels()) {
         EXPECT_EQ(n->amplitudeGain, 1.75f);
@@ -179,11 +197,11 @@ TEST_F(GameSceneCameraTest, ShippedRigIsWiredAndQuiet) {
     ASSERT_TRUE(cm);
     EXPECT_NE(cm->gameObject()->name().rfind("(singleton)", 0), 0u) << "found in the scene, not made bare";
     ASSERT_TRUE(cm->mixingCamera);
-    ASSERT_EQ(cm->mixingCamera->children().size(), 2u);
+    ASSERT_EQ(cm->mixingCamera->children().size(), 3u);
     ASSERT_TRUE(cm->blackHoleCamera);
     EXPECT_FALSE(cm->blackHoleCamera->activeSelf());
     CameraShaker* shaker = CameraShaker::Instance();
-    ASSERT_EQ(shaker->multiChannelPerlins.size(), 3u);
+    ASSERT_EQ(shaker->multiChannelPerlins.size(), 4u);
     for (auto& n : shaker->multiChannelPerlins) {
         ASSERT_TRUE(n);
         EXPECT_EQ(n->amplitudeGain, 0.0f);
@@ -195,10 +213,16 @@ TEST_F(GameSceneCameraTest, ShippedRigIsWiredAndQuiet) {
     const glm::vec3 small = cm->mixingCamera->children()[0]->transform()->position();
     EXPECT_NEAR(glm::distance(Camera::main()->transform()->position(), small), 0.0f, 1e-4f);
 
-    // Growing pulls the camera back and up; a shake settles back onto the view.
-    cm->DimaterChange(3.0f);  // past the big view's diameter, so the blend ends exactly on it
+    // Growing pulls the camera back and up, all the way to the biggest ball; a shake settles
+    // back onto the view.
+    cm->DimaterChange(2.5f);
     simulate(1.0f);
-    const glm::vec3 bigPos = cm->mixingCamera->children()[1]->transform()->position();
+    const glm::vec3 big = cm->mixingCamera->children()[1]->transform()->position();
+    EXPECT_NEAR(glm::distance(Camera::main()->transform()->position(), big), 0.0f, 1e-4f);
+    cm->DimaterChange(4.5f);  // past the huge view's diameter, so the blend ends exactly on it
+    simulate(1.0f);
+    const glm::vec3 bigPos = cm->mixingCamera->children()[2]->transform()->position();
+    EXPECT_GT(bigPos.y, big.y);
     EXPECT_NEAR(glm::distance(Camera::main()->transform()->position(), bigPos), 0.0f, 1e-4f);
     EXPECT_GT(bigPos.y, small.y);
     shaker->ShakeCamera(1.75f, 1.5f, 0.3f);
