@@ -186,7 +186,7 @@ ColorType LooksLike(const Color& c) {
                  {44, 62, ColorType::YELLOW},  {75, 165, ColorType::GREEN},  {195, 235, ColorType::BLUE},
                  {255, 300, ColorType::PURPLE}};
     for (const Band& b : bands)
-        if (h >= b.from && h < b.to) return b.color;
+        if (h >= b.from && h < b.to) return b.color == ColorType::ORANGE && mx < 0.75f ? ColorType::MULTI : b.color;  // a dim orange is brown
     return ColorType::MULTI;
 }
 

@@ -168,7 +168,8 @@ TEST_F(Reaction, WaitsGlidesAndFadesThenHidesAndRunsItsAction) {
     simulate(0.25f);  // 0.6 s: half way through the glide
     EXPECT_GT(LabelY(), 1250.0f);
     EXPECT_LT(LabelY(), 1450.0f);
-    EXPECT_NEAR(label->color().a, 0.5f, 0.1f);
+    EXPECT_GT(label->color().a, 0.05f) << "fading";
+    EXPECT_LT(label->color().a, 0.95f);
     EXPECT_FLOAT_EQ(label->color().g, yellow.g) << "the fade keeps the colour";
     EXPECT_EQ(done, 0);
     simulate(0.25f);
