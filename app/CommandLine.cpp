@@ -47,6 +47,7 @@ std::string Usage() {
            "  --daily DATE        start the game scene on the daily level of DATE (YYYY-MM-DD, or today)\n"
            "  --replay FILE       play a saved replay back (headless or windowed) and say whether it ends\n"
            "                      as recorded; a bad file or another version's exits with code 2\n"
+           "  --colour-symbols    draw a shape per cube colour on cubes and target icons (stored: stays on)\n"
            "  --help              show this text\n";
 }
 
@@ -101,6 +102,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             o.describeLevels = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--colour-symbols") {
+            o.colourSymbols = true;
         } else if (a == "--until-end") {
             o.untilEnd = true;
         } else if (a == "--no-render") {

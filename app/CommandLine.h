@@ -23,6 +23,7 @@ struct Options {
     int64_t atFrame = -1;      // ... after this frame (-1: after the last)
     int level = 0;             // --level K: play level K (1-based) through the stored index; 0: as stored
     bool describeLevels = false;
+    bool colourSymbols = false;  // --colour-symbols: switch the colour-blind symbols on (stored)
     bool autoplay = false;     // the bot plays (headless or windowed), deterministic with --seed
     bool untilEnd = false;     // stop two seconds after the level is won or lost
     bool noRender = false;     // headless without a GL context: the game runs undrawn

@@ -21,6 +21,7 @@
 #include "game/ball/AutoPlay.h"
 #include "engine/core/WallClock.h"
 #include "game/levels/DailyLevel.h"
+#include "game/rendering/ColourSymbols.h"
 #include "game/levels/LevelReport.h"
 #include "game/replay/Ghost.h"
 #include "game/replay/ReplayRecorder.h"
@@ -78,6 +79,7 @@ int Run(const Options& o) {
     Settings::OpenDefault();
     // The same stored index the game advances, so the level plays exactly as it would in order.
     if (o.level > 0) Settings::SetInt("LevelIndex", o.level - 1);
+    if (o.colourSymbols) ColourSymbols::SetEnabled(true);
     // The daily level is played when asked for; a daily left open when the app closed is not resumed.
     if (!o.daily.empty()) Settings::SetString(DailyLevel::kSettingKey, o.daily == "today" ? DailyLevel::Today() : o.daily);
     else if (!replay && Settings::HasKey(DailyLevel::kSettingKey)) DailyLevel::Leave();

@@ -1623,9 +1623,17 @@ int main(int argc, char** argv) {
     // Materials and the library list the level's material helper is set up from.
     std::map<std::string, std::string> hexOf;
     ordered_json library = ordered_json::array();
+    // Each library shade carries its colour's symbol for the colour-blind setting: 1 + the colour's
+    // number, as the cube shader numbers its shapes (Black 1 ... Yellow 7).
+    auto symbolOf = [](const std::string& name) {
+        static const char* kWords[] = {"Black", "Blue", "Green", "Orange", "Purple", "Red", "Yellow"};
+        for (int i = 0; i < 7; ++i)
+            if (name.rfind(kWords[i], 0) == 0) return i + 1;
+        return 1;
+    };
     for (const auto& m : kLibrary) {
         ok &= WriteFile(root / "Materials" / (std::string(m.name) + ".json"),
-                        ordered_json{{"_BaseColor", m.hex}}.dump() + "\n");
+                        ordered_json{{"_BaseColor", m.hex}, {"_Symbol", symbolOf(m.name)}}.dump() + "\n");
         library.push_back(m.name);
         hexOf[m.name] = m.hex;
     }

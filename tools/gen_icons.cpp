@@ -151,6 +151,48 @@ Picture Cube(vec3 top, vec3 left, vec3 right) {
     return p;
 }
 
+// The colour-blind symbols, one per cube colour (the cube shader draws the same shapes on every
+// face): in a unit square centred on 0 with y up, a signed distance (negative inside).
+// 1 ring (black), 2 disc (blue), 3 triangle (green), 4 diamond (orange), 5 cross (purple),
+// 6 plus (red), 7 bar (yellow).
+float SymbolShape(int symbol, vec2 p) {
+    const vec2 q = glm::abs(p);
+    switch (symbol) {
+        case 1: return std::abs(glm::length(p) - 0.25f) - 0.075f;
+        case 2: return glm::length(p) - 0.28f;
+        case 3: {
+            const float k = 1.7320508f, r = 0.32f;
+            vec2 t(std::abs(p.x) - r, p.y + 0.04f + r / k);
+            if (t.x + k * t.y > 0.0f) t = vec2(t.x - k * t.y, -k * t.x - t.y) * 0.5f;
+            t.x -= std::clamp(t.x, -2.0f * r, 0.0f);
+            return -glm::length(t) * (t.y < 0.0f ? -1.0f : 1.0f);
+        }
+        case 4: return (q.x + q.y - 0.34f) * 0.7071f;
+        case 5: return std::max(std::abs(q.x - q.y) * 0.7071f - 0.075f, std::max(q.x, q.y) - 0.3f);
+        case 6: return std::min(std::max(q.x - 0.3f, q.y - 0.085f), std::max(q.x - 0.085f, q.y - 0.3f));
+        case 7: return std::max(q.x - 0.32f, q.y - 0.1f);
+        default: return 1.0f;
+    }
+}
+
+// The ink a symbol is drawn in over a colour: dark on light colours, light on dark ones.
+vec3 SymbolInk(vec3 base) {
+    const float l = glm::dot(base, vec3(0.299f, 0.587f, 0.114f));
+    return l > 0.45f ? base * 0.25f : Mix(base, vec3(1.0f), 0.8f);
+}
+
+// A target icon with its colour's symbol over the middle of the cube, ringed in the other tone.
+Picture WithSymbol(Picture p, vec3 base, int symbol) {
+    const vec2 c(64, 68);
+    const float size = 66;  // pixels across the unit square
+    auto shape = [=](vec2 q) { return SymbolShape(symbol, vec2(q.x - c.x, c.y - q.y) / size) * size; };
+    const vec3 ink = SymbolInk(base);
+    const vec3 halo = glm::dot(ink, vec3(0.299f, 0.587f, 0.114f)) > 0.45f ? vec3(0.1f) : vec3(1.0f);
+    p.Fill([&](vec2 q) { return shape(q) - 3.5f; }, halo, 0.9f);
+    p.Fill(shape, ink);
+    return p;
+}
+
 Picture Star(vec3 fill, vec3 rim) {
     Picture p(128, 128);
     const vec2 c(64, 68);
@@ -344,9 +386,12 @@ int main(int argc, char** argv) {
         }
     };
 
+    int symbol = 1;
     for (const CubeColor& c : kColors) {
         const vec3 base = Hex(c.rgb);
-        save(Cube(base, base * 0.88f, base * 0.7f), std::string("Cube_") + c.name);
+        const Picture cube = Cube(base, base * 0.88f, base * 0.7f);
+        save(cube, std::string("Cube_") + c.name);
+        save(WithSymbol(cube, base, symbol++), std::string("Cube_") + c.name + "_Symbol");
     }
     save(Cube(Hex(0xFFD633), Hex(0xF04452), Hex(0x3388FA)), "Cube_MULTI");
     save(Star(Hex(0xFFD633), Hex(0xE89B0C)), "Star");

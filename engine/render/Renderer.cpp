@@ -50,13 +50,16 @@ Renderer* g_current = nullptr;
 }  // namespace
 
 // Shader variants: what a draw needs, and nothing it does not.
-enum Variant : unsigned { kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kEyeFaces = 32, kGrouped = 64, kVariants = 128 };
+enum Variant : unsigned {
+    kLit = 1, kTextured = 2, kAlpha = 4, kShadows = 8, kDerived = 16, kEyeFaces = 32, kGrouped = 64, kSymbols = 128,
+    kVariants = 256
+};
 
 struct Program {
     GLuint id = 0;
     GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uToLight = -1,
           uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1, uEye = -1,
-          uFirstRecord = -1, uRecordCount = -1;
+          uFirstRecord = -1, uRecordCount = -1, uSymbol = -1;
     uint64_t cameraStamp = 0;  // which camera's uniforms it holds
 };
 
@@ -338,7 +341,8 @@ void Renderer::UseVariant(unsigned variant) {
         // Made on first use: most scenes need two or three of them.
         std::string defines;
         for (auto [bit, name] : {std::pair{kLit, "LIT"}, {kTextured, "TEXTURED"}, {kAlpha, "ALPHA"}, {kShadows, "SHADOWS"},
-                                 {kDerived, "DERIVED"}, {kEyeFaces, "EYEFACES"}, {kGrouped, "GROUPED"}})
+                                 {kDerived, "DERIVED"}, {kEyeFaces, "EYEFACES"}, {kGrouped, "GROUPED"},
+                                 {kSymbols, "SYMBOLS"}})
             defines += std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
         p.id = Link("mesh.vert", "mesh.frag", defines);
         auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
@@ -356,6 +360,7 @@ void Renderer::UseVariant(unsigned variant) {
         p.uEye = u("uEye");
         p.uFirstRecord = u("uFirstRecord");
         p.uRecordCount = u("uRecordCount");
+        p.uSymbol = u("uSymbol");
         glUseProgram(p.id);
         glUniform1i(u("uBaseMap"), 0);
         glUniform1i(u("uShadowMap"), 1);
@@ -393,8 +398,12 @@ void Renderer::SetMaterial(const Material& m, bool receive, bool unlit, DrawPath
         case DrawPath::EyeFaces: variant |= kDerived | kEyeFaces; break;
         case DrawPath::Grouped: variant |= kDerived | kEyeFaces | kGrouped; break;
     }
+    // The symbol rides on the material: only lit materials that carry one draw it.
+    const int symbol = colourSymbols && !unlit ? static_cast<int>(m.GetFloat("_Symbol", 0.0f)) : 0;
+    if (symbol >= 1 && symbol <= kSymbolCount) variant |= kSymbols;
     UseVariant(variant);
     const Program& p = *gl_->current;
+    if (variant & kSymbols) glUniform1i(p.uSymbol, symbol);
     const Color c = m.color();
     glUniform4f(p.uBaseColor, c.r, c.g, c.b, c.a);
     const Color e = m.GetColor("_EmissionColor", Color::Black());

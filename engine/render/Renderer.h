@@ -59,6 +59,11 @@ public:
 
     // Off: one draw call per renderer (for comparison; the picture is the same).
     bool autoInstancing = true;
+    // On: materials with a "_Symbol" (1 .. kSymbolCount) draw that shape on every face, so a
+    // colour can be told by shape alone (1 ring, 2 disc, 3 triangle, 4 diamond, 5 cross, 6 plus,
+    // 7 bar). Off, they draw exactly as without one.
+    bool colourSymbols = false;
+    static constexpr int kSymbolCount = 7;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;

@@ -117,13 +117,29 @@ void CollectableParent::SetColor(const MaterialList& materialList) {
     originalMaterials = mats;
 }
 
+std::shared_ptr<br::Material> CollectableParent::GreyWithSymbol(float symbol) {
+    if (symbol <= 0.0f || !greyMaterial) return greyMaterial;
+    for (auto& m : greySymbolMaterials_)
+        if (m->GetFloat("_Symbol") == symbol) return m;
+    auto m = greyMaterial->Clone();
+    m->SetFloat("_Symbol", symbol);
+    greySymbolMaterials_.push_back(m);
+    return m;
+}
+
 void CollectableParent::SetMaterial(int ballLevel) {
     if (isDestroyed) return;
     br::MeshRenderer* moving = nonStaticMeshRenderer();
     br::MeshRenderer* total = totalMeshRenderer();
     MaterialList mats;
-    if (ballLevel < level) mats.assign(moving ? moving->materials.size() : total ? total->materials.size() : 0, greyMaterial);
-    else mats = originalMaterials;
+    if (ballLevel < level) {
+        mats.assign(moving ? moving->materials.size() : total ? total->materials.size() : 0, greyMaterial);
+        // Grey keeps each colour's symbol, so the colour-blind setting still tells them apart.
+        for (size_t i = 0; i < mats.size() && i < originalMaterials.size(); ++i)
+            if (originalMaterials[i] && greyMaterial) mats[i] = GreyWithSymbol(originalMaterials[i]->GetFloat("_Symbol"));
+    } else {
+        mats = originalMaterials;
+    }
     if (moving) moving->materials = mats;
     if (total) total->materials = mats;
 }

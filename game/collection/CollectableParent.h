@@ -43,6 +43,8 @@ public:
     br::Ref<br::GameObject> nonStaticTotalMeshTransform;  // the movable merged mesh, may be empty
     br::Ref<br::GameObject> cubesParent;                  // the cube group
     std::shared_ptr<br::Material> greyMaterial;
+    // The grey material with a colour's symbol (grey itself for none); made once per symbol.
+    std::shared_ptr<br::Material> GreyWithSymbol(float symbol);
     MaterialList originalMaterials;
     std::vector<br::Ref<Collectable>> collectables;
     int startCount = 0;
@@ -93,6 +95,7 @@ public:
     br::MeshRenderer* nonStaticMeshRenderer() const;
 
 private:
+    std::vector<std::shared_ptr<br::Material>> greySymbolMaterials_;
     void DestroyAll();
     // Swaps the merged mesh for the movable one and gives the movable one a body if it has none.
     bool MakeMovable(float mass);

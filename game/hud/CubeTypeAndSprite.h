@@ -22,7 +22,11 @@ struct ColorTypeSprite {
 class CubeTypeAndSprite : public Singleton<CubeTypeAndSprite> {
 public:
     std::vector<ColorTypeSprite> colorTypeAndSprites;  // scene-set
+    // Scene-set: the same icons with the colour's symbol, shown while the colour-blind setting is
+    // on (a colour missing here keeps its plain icon).
+    std::vector<ColorTypeSprite> colorTypeAndSymbolSprites;
 
-    // The first entry's sprite for that colour; null when the list has none (a set-up fault).
+    // The first entry's sprite for that colour (its symbol icon with the colour-blind setting
+    // on); null when the list has none (a set-up fault).
     br::SpritePtr GetColorTypeSprite(ColorType colorType) const;
 };

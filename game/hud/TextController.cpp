@@ -42,7 +42,8 @@ void TextController::Start() {
             for (int i = 0; i < poolCount; ++i) {
                 br::GameObject* icon = MakeFromTemplate(imageTemplate);
                 if (!icon) break;
-                if (auto* img = icon->GetComponentInChildren<br::Image>(true)) img->SetSprite(entry.sprite);
+                if (auto* img = icon->GetComponentInChildren<br::Image>(true))
+                    img->SetSprite(sprites->GetColorTypeSprite(entry.colorType));
                 container.images.emplace_back(icon);
                 icon->SetActive(false);
             }

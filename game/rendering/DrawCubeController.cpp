@@ -1,5 +1,7 @@
 #include "game/rendering/DrawCubeController.h"
 
+#include "game/rendering/ColourSymbols.h"
+
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -160,6 +162,7 @@ void DrawCubeController::BatchDraw() {
 }
 
 void DrawCubeController::Start() {
+    ColourSymbols::Apply();
     bounds = {glm::vec3(0.0f), glm::vec3(100000.0f)};
     // Idle until the first rebuild; one that ran before this (a registration from an earlier
     // Start) keeps drawing.

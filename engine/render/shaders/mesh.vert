@@ -43,14 +43,29 @@ out vec2 vUv;
 #if EYEFACES
 uniform vec3 uEye;
 #endif
+#if SYMBOLS
+// Where on its face a fragment lies, for the colour-blind symbol (see mesh.frag): a unit cube's
+// own corner for cubes drawn from their corners, the face's texture coordinates otherwise.
+#if DERIVED
+out vec3 vFace;
+#else
+out vec2 vFace;
+#endif
+#endif
 void main() {
 #if GROUPED
     GroupedCube();
 #endif
 #if EYEFACES
-    vec4 world = iMatrix * vec4(EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz)), 1.0);
+    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz));
 #else
-    vec4 world = iMatrix * vec4(aPosition, 1.0);
+    vec3 corner = aPosition;
+#endif
+    vec4 world = iMatrix * vec4(corner, 1.0);
+#if SYMBOLS && DERIVED
+    vFace = corner;
+#elif SYMBOLS
+    vFace = aUv;
 #endif
     gl_Position = uViewProj * world;
 #if DERIVED
