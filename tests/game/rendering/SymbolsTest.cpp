@@ -81,21 +81,18 @@ protected:
             grey[p] = 0.299f * rgba[p * 4] + 0.587f * rgba[p * 4 + 1] + 0.114f * rgba[p * 4 + 2];
         return grey;
     }
-    // The symbol's pixels on the face around a centre: a 56 x 56 grid over the face's middle,
-    // marked where the grey differs from the face's own (its median) by more than 30 levels.
-    std::vector<bool> Ink(const std::vector<float>& grey, glm::vec3 centre) {
+    // The symbol's pixels on the face around a centre: an 80 x 80 grid over most of the face,
+    // marked where the grey differs from the same frame drawn without symbols by more than 30
+    // levels.
+    std::vector<bool> Ink(const std::vector<float>& grey, const std::vector<float>& plain, glm::vec3 centre) {
         const glm::vec3 s = camera->WorldToScreenPoint(centre);
-        std::vector<float> face;
-        for (int dy = -28; dy < 28; ++dy)
-            for (int dx = -28; dx < 28; ++dx) {
-                const int x = static_cast<int>(s.x) + dx, y = kH - 1 - (static_cast<int>(s.y) + dy);
-                face.push_back(grey[static_cast<size_t>(y) * kW + x]);
-            }
-        std::vector<float> sorted = face;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const float median = sorted[sorted.size() / 2];
         std::vector<bool> ink;
-        for (float g : face) ink.push_back(std::abs(g - median) > 30.0f);
+        for (int dy = -40; dy < 40; ++dy)
+            for (int dx = -40; dx < 40; ++dx) {
+                const int x = static_cast<int>(s.x) + dx, y = kH - 1 - (static_cast<int>(s.y) + dy);
+                const size_t at = static_cast<size_t>(y) * kW + x;
+                ink.push_back(std::abs(grey[at] - plain[at]) > 30.0f);
+            }
         return ink;
     }
     static double Share(const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true) / double(m.size()); }
@@ -105,18 +102,19 @@ protected:
 };
 
 TEST_F(Symbols, InGreyEveryColourTellsApartByItsSymbolAlone) {
+    const std::vector<float> plain = GreyFrame();
     Renderer::Get().colourSymbols = true;
     const std::vector<float> grey = GreyFrame();
     Renderer::Get().SaveScreenshot(std::string(BR_SCREENSHOT_DIR) + "/colour_symbols.png");
     std::vector<std::vector<bool>> inks;
     for (size_t i = 0; i < centres.size(); ++i) {
-        inks.push_back(Ink(grey, centres[i]));
+        inks.push_back(Ink(grey, plain, centres[i]));
         SCOPED_TRACE(testing::Message() << kShades[i / 2] << (i % 2 ? " merged" : " loose"));
         EXPECT_GT(Share(inks.back()), 0.04) << "the symbol shows";
         EXPECT_LT(Share(inks.back()), 0.5) << "the face still shows its colour";
     }
-    // Every pair of colours: at least a tenth of the face differs in symbol pixels. The same
-    // colour loose and merged draws the same shape.
+    // Every pair of colours: their symbol pixels differ over at least 4 % of the face (a quarter
+    // of the smallest symbol); the same colour loose and merged draws the same shape.
     for (size_t a = 0; a < inks.size(); ++a)
         for (size_t b = a + 1; b < inks.size(); ++b) {
             size_t differ = 0;
@@ -125,15 +123,22 @@ TEST_F(Symbols, InGreyEveryColourTellsApartByItsSymbolAlone) {
             SCOPED_TRACE(testing::Message() << kShades[a / 2] << (a % 2 ? " merged" : " loose") << " / " << kShades[b / 2]
                                             << (b % 2 ? " merged" : " loose"));
             if (a / 2 == b / 2)
-                EXPECT_LT(share, 0.08);
+                EXPECT_LT(share, 0.03);
             else
-                EXPECT_GT(share, 0.1);
+                EXPECT_GT(share, 0.04);
         }
 }
 
 TEST_F(Symbols, OffTheFacesAreFlat) {
-    const std::vector<float> grey = GreyFrame();
-    for (size_t i = 0; i < centres.size(); ++i) EXPECT_LT(Share(Ink(grey, centres[i])), 0.01) << kShades[i / 2];
+    const std::vector<float> plain = GreyFrame();
+    const std::vector<float> again = GreyFrame();
+    for (size_t i = 0; i < centres.size(); ++i) {
+        // Flat: no pixel of the face's middle strays far from the face's own grey.
+        const glm::vec3 s = camera->WorldToScreenPoint(centres[i]);
+        const float face = plain[static_cast<size_t>(kH - 1 - static_cast<int>(s.y)) * kW + static_cast<int>(s.x)];
+        std::vector<float> flat(plain.size(), face);
+        EXPECT_LT(Share(Ink(again, flat, centres[i])), 0.01) << kShades[i / 2];
+    }
 }
 
 }  // namespace
