@@ -1,5 +1,5 @@
 #pragma once
-// Live heap bytes, counted through a replaced global allocator. Include in exactly one file of a
+// Live heap bytes and the number of allocations, counted through a replaced global allocator. Include in exactly one file of a
 // benchmark binary (each bench/*.cpp is its own binary).
 #include <malloc.h>
 
@@ -8,6 +8,7 @@
 #include <new>
 
 inline std::atomic<long long> g_liveBytes{0};
+inline std::atomic<long long> g_allocations{0};  // every allocation ever made
 
 // GCC cannot see that these replace the global pair and warns that free meets new.
 #pragma GCC diagnostic push
@@ -16,6 +17,7 @@ void* operator new(size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     g_liveBytes += static_cast<long long>(malloc_usable_size(p));
+    ++g_allocations;
     return p;
 }
 void operator delete(void* p) noexcept {
