@@ -102,9 +102,9 @@ int32_t DebrisSolver::Add(Body body) {
     return static_cast<int32_t>(bodies_.size()) - 1;
 }
 
-int32_t DebrisSolver::Remove(int32_t slot) {
+int32_t DebrisSolver::Remove(int32_t slot, bool wake) {
     // Whatever sleeps on it must notice it is gone.
-    WakeAround(bodies_[slot].pos, 3.0f * glm::length(bodies_[slot].half) + 0.05f);
+    if (wake) WakeAround(bodies_[slot].pos, WakeReach(bodies_[slot]));
     const int32_t last = static_cast<int32_t>(bodies_.size()) - 1;
     int32_t moved = -1;
     if (slot != last) {
@@ -253,8 +253,9 @@ void DebrisSolver::FindContacts(Body& d, float dt, const DebrisStatics& statics,
         int count = 0;
         for (int32_t q = nbStart_[self], end = nbStart_[self + 1]; q < end && count < kMaxNear; ++q) {
             const int32_t j = nb_[q];
-            // It moves with this cube: nothing can close.
-            if (!mixed_[j] && spin_[j] + d.spinReach <= kFormation) {
+            // It moves with this cube: nothing can close. (A new cube asks what holds it, moving
+            // or not.)
+            if (!probing_ && !mixed_[j] && spin_[j] + d.spinReach <= kFormation) {
                 const glm::vec3 dv = glm::abs(pred_[j] - d.vel);
                 if (dv.x <= kFormation && dv.y <= kFormation && dv.z <= kFormation) continue;
             }
@@ -520,6 +521,14 @@ void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body& d = bodies_[i];
         if (d.asleep) continue;
+        if (d.fresh) {
+            d.fresh = false;
+            if (HeldAtRest(d, dt, statics)) {
+                d.asleep = true;
+                d.still = kStillSteps;
+                continue;
+            }
+        }
         Integrate(d, dt);
         Contacts(d, dt, statics);
         Sleep(d);
@@ -572,6 +581,38 @@ void DebrisSolver::Predict(float dt) {
         spin_[i] = d.spinReach;
     }
     FindPairs();
+}
+
+// A new cube that does not move and stands on something over its whole foot (a cube of a broken
+// object on the cube below it or on the ground) has nothing to settle: it starts asleep. Most
+// of an object's cubes are such; the others fall, and whatever they held wakes as they go.
+bool DebrisSolver::HeldAtRest(Body& d, float dt, const DebrisStatics& statics) {
+    const Params& p = d.params;
+    if (!p.useGravity || d.vel != glm::vec3(0.0f) || d.angVel != glm::vec3(0.0f) || d.force != glm::vec3(0.0f) ||
+        d.torque != glm::vec3(0.0f))
+        return false;
+    // Asked as if it had begun to fall this step.
+    d.vel = gravity * dt;
+    DebrisContact contacts[kMaxContacts];
+    int n = 0;
+    probing_ = true;
+    FindContacts(d, dt, statics, contacts, n);
+    probing_ = false;
+    d.vel = glm::vec3(0.0f);
+    const glm::vec3 up = -glm::normalize(gravity);
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    int held = 0;
+    for (int c = 0; c < n; ++c) {
+        if (glm::dot(contacts[c].n, up) < 0.98f || std::abs(contacts[c].s) > 4 * kSlop) continue;
+        ++held;
+        lo = glm::min(lo, glm::vec2(contacts[c].p.x, contacts[c].p.z));
+        hi = glm::max(hi, glm::vec2(contacts[c].p.x, contacts[c].p.z));
+    }
+    if (held < 3) return false;
+    // The foot's support reaches past the centre on every side.
+    const glm::vec2 c(d.pos.x, d.pos.z);
+    const float margin = 0.25f * std::min(d.half.x, d.half.z);
+    return lo.x < c.x - margin && lo.y < c.y - margin && hi.x > c.x + margin && hi.y > c.y + margin;
 }
 
 // Forces, gravity and drag onto the velocities.

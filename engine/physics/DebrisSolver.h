@@ -7,7 +7,8 @@
 //
 // A step runs in stages: wake (cubes whose support left), predict (how far each cube can move),
 // pairs (loose cubes that may meet), then per awake cube integrate (forces and drag), contacts
-// (found and solved, the cube moved) and sleep. The solver knows nothing of components: its bodies
+// (found and solved, the cube moved) and sleep. A new cube held still over its whole foot starts
+// asleep. The solver knows nothing of components: its bodies
 // carry their owners as opaque pointers and their parameters as copies.
 #include <array>
 #include <cstdint>
@@ -62,6 +63,7 @@ public:
         uint16_t still = 0;
         bool asleep = false;
         bool touching = false;   // had contacts in its last step
+        bool fresh = true;       // not stepped yet
         float spinReach = 0.0f;  // how fast a corner can move through spin
         // Static objects near the cube, kept while it stays inside candLo..candHi.
         uint32_t candVersion = 0;
@@ -77,9 +79,10 @@ public:
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
     // Bodies are packed: adding returns the slot, removing moves the last body into the freed
-    // slot and returns the slot it came from (-1 when it was the last).
+    // slot and returns the slot it came from (-1 when it was the last). The sleepers around a
+    // removed body wake unless told its place stays filled.
     int32_t Add(Body body);
-    int32_t Remove(int32_t slot);
+    int32_t Remove(int32_t slot, bool wake = true);
     void Clear() { bodies_.clear(); }
     Body& body(int32_t slot) { return bodies_[slot]; }
     const Body& body(int32_t slot) const { return bodies_[slot]; }
@@ -90,6 +93,8 @@ public:
 
     // Sleepers within `radius` of `center` wake at the next step (what they rested on left).
     void WakeAround(const glm::vec3& center, float radius);
+    // How far around a body that leaves the sleepers wake.
+    static float WakeReach(const Body& b) { return 3.0f * glm::length(b.half) + 0.05f; }
 
     void Step(float dt, const DebrisStatics& statics);
     // The bodies the last step moved (awake when it began), in the order it moved them.
@@ -102,6 +107,7 @@ private:
     void Integrate(Body& d, float dt);
     void Contacts(Body& d, float dt, const DebrisStatics& statics);
     void Sleep(Body& d);
+    bool HeldAtRest(Body& d, float dt, const DebrisStatics& statics);
 
     void FindContacts(Body& d, float dt, const DebrisStatics& statics, DebrisContact* out, int& n);
     void BoxAgainstBox(const Body& d, const glm::vec3* corners, const glm::vec3& center, const glm::mat3& rot,
@@ -128,6 +134,7 @@ private:
     std::vector<glm::vec4> sorted_;
     std::vector<std::pair<int32_t, int32_t>> pairs_;
     uint32_t layerMasks_[32] = {};
+    bool probing_ = false;  // contacts asked for a new cube, neighbours moving with it included
 };
 
 }  // namespace br

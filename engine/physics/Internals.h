@@ -98,6 +98,8 @@ struct PhysicsInternals final : ObjectLookup {
     std::vector<std::pair<Transform*, ObjectId>> stale;
     std::vector<std::pair<GameObject*, ObjectId>> relayered;
     bool writing = false;  // physics itself is moving nodes
+    // Bumped when Bullet's static objects change (the loose cubes keep lists of those near them);
+    // the grid's cubes are asked afresh at every step and change it not.
     uint32_t staticVersion = 1;
 
     // ---- registration
@@ -141,7 +143,7 @@ struct PhysicsInternals final : ObjectLookup {
 
     // ---- debris path
     bool DebrisEligible(Rigidbody* rb, Collider*& box) const;
-    void RemoveDebris(int32_t slot);
+    void RemoveDebris(int32_t slot, bool wake = true);
     // A resting cube of the static world left (or moved, or changed layer): the loose cubes
     // asleep on it must notice.
     void WakeAboveCube(int32_t cube, const Collider* c);

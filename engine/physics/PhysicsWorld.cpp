@@ -281,7 +281,6 @@ void PhysicsInternals::InsertCube(Collider* c) {
     const glm::vec3 h = glm::max(static_cast<BoxCollider*>(c)->size * 0.5f * AbsScale(t), glm::vec3(1e-4f));
     const glm::vec3 p = glm::vec3(t->localToWorldMatrix() * glm::vec4(c->center, 1.0f));
     c->cube_ = cubes.Insert(c, p, t->rotation(), h, c->gameObject()->layer());
-    ++staticVersion;
 }
 
 // ---- registration -------------------------------------------------------------------------
@@ -370,7 +369,6 @@ void PhysicsInternals::RemoveCollider(Collider* c, bool exits) {
         proxies->Drop(c->cube_);
         cubes.Remove(c->cube_);
         c->cube_ = -1;
-        ++staticVersion;
         return;
     }
     const int32_t id = c->record_;
@@ -412,7 +410,6 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
         const glm::vec3 h = glm::max(static_cast<BoxCollider*>(c)->size * 0.5f * AbsScale(t), glm::vec3(1e-4f));
         cubes.Move(c->cube_, glm::vec3(t->localToWorldMatrix() * glm::vec4(c->center, 1.0f)), t->rotation(), h);
         cubes.SetLayer(c->cube_, c->gameObject()->layer());
-        ++staticVersion;
         return;
     }
     ColliderRec& rec = *colliders[c->record_];
@@ -544,7 +541,9 @@ void PhysicsInternals::RemoveBody(Rigidbody* rb) {
     if (rb->path_ == 2) {
         const int32_t slot = rb->slot_;
         Collider* box = debris.body(slot).box;
-        RemoveDebris(slot);
+        const glm::vec3 at = debris.body(slot).pos;
+        const float reach = DebrisSolver::WakeReach(debris.body(slot));
+        RemoveDebris(slot, false);
         rb->path_ = 0;
         rb->slot_ = -1;
         if (box && box->record_ >= 0) {
@@ -553,6 +552,9 @@ void PhysicsInternals::RemoveBody(Rigidbody* rb) {
             box->record_ = -1;
         }
         if (box && box->isActiveAndEnabled()) AddCollider(box);
+        // A box that stays is a resting cube where the loose one was: what lies on it still has
+        // its support. Otherwise whatever sleeps on it must notice it is gone.
+        if (!box || !box->inWorld()) debris.WakeAround(at, reach);
         return;
     }
     const int32_t slot = rb->slot_;
@@ -812,8 +814,8 @@ void PhysicsInternals::MaterialiseNearMovers() {
 
 // ---- loose cubes ---------------------------------------------------------------------------
 
-void PhysicsInternals::RemoveDebris(int32_t slot) {
-    const int32_t from = debris.Remove(slot);
+void PhysicsInternals::RemoveDebris(int32_t slot, bool wake) {
+    const int32_t from = debris.Remove(slot, wake);
     if (from >= 0) debris.body(slot).rb->slot_ = slot;
 }
 

@@ -71,5 +71,34 @@ TEST_F(Column, TheCubesAboveFallWhenTheBottomOneGoes) {
     EXPECT_EQ(solver.AwakeCount(), 0u);
 }
 
+// A broken object: cubes laid edge to edge, still. Those standing on something start asleep; a
+// pair over nothing falls, the upper one with the lower.
+TEST(DebrisSolver, CubesHeldStillStartAsleepAndTheOthersFall) {
+    Layers::Reset();
+    btDbvtBroadphase broadphase;
+    CubeIndex cubes{1.0f};
+    for (int x = -2; x <= 2; ++x)
+        cubes.Insert(nullptr, {x * 0.5f, -0.25f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(0.25f), 0);
+    DebrisSolver solver;
+    const auto add = [&](glm::vec3 at) {
+        DebrisSolver::Body b;
+        b.half = glm::vec3(kHalf);
+        b.pos = b.prevPos = at;
+        return solver.Add(b);
+    };
+    const float s = 2 * kHalf;
+    const int32_t standing[] = {add({0, kHalf, 0}), add({s, kHalf, 0}), add({0, kHalf + s, 0})};
+    const int32_t hanging[] = {add({3 * s, kHalf + s, 0}), add({3 * s, kHalf + 2 * s, 0})};
+    const auto step = [&] { solver.Step(kDt, DebrisStatics{&broadphase, &cubes, 1}); };
+    step();
+    for (int32_t i : standing) EXPECT_TRUE(solver.body(i).asleep) << "cube " << i;
+    for (int32_t i : hanging) EXPECT_FALSE(solver.body(i).asleep) << "cube " << i;
+    for (int k = 0; k < 240; ++k) step();
+    EXPECT_NEAR(solver.body(hanging[0]).pos.y, kHalf, 0.02f);
+    EXPECT_NEAR(solver.body(hanging[1]).pos.y, kHalf + s, 0.02f);
+    for (int32_t i : standing) EXPECT_EQ(solver.body(i).pos, solver.body(i).prevPos) << "cube " << i << " moved";
+    EXPECT_EQ(solver.AwakeCount(), 0u);
+}
+
 }  // namespace
 }  // namespace br::test
