@@ -146,8 +146,9 @@ br::Routine Collectable::DestroyRigidbody() {
             }
         }
         co_await br::NextFrame{};
-        // Taken meanwhile (or removed by another path): the body is gone.
-        if (!rb || body() != rb.Get()) co_return;
+        // Taken meanwhile (or removed by another path): the body is gone. (A cube never has two
+        // bodies, so the handle alone tells; no search through the components each frame.)
+        if (!rb) co_return;
     }
 }
 
