@@ -194,6 +194,7 @@ bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLeve
         if (soundManager) soundManager->PlaySound(SoundType::Break);
     }
     StopAllRoutines();
+    if (!breaking_.empty()) StartRoutine(BreakRest());  // the break goes on
     EnableMeshRenderer(true);
     return true;
 }
@@ -208,13 +209,34 @@ void CollectableParent::DestroyAll() {
     for (auto& c : collectables)
         if (c) minY = std::min(minY, c->transform()->position().y);
 
-    // Copy: a cube can be taken (and leave the list) while this walks it only through callbacks,
-    // but keep the walk independent of the list all the same.
-    const std::vector<br::Ref<Collectable>> cubes = collectables;
-    for (auto& c : cubes) {
+    // Copy: a cube can be taken (and leave the list) while the break goes on.
+    breaking_ = collectables;
+    breakNext_ = 0;
+    breakHole_ = hole;
+    breakMinY_ = minY;
+    BreakSlice();
+    if (breakNext_ < breaking_.size()) StartRoutine(BreakRest());
+}
+
+void CollectableParent::BreakSlice() {
+    const size_t end = std::min(breaking_.size(), breakNext_ + kBreakPerFrame);
+    for (; breakNext_ < end; ++breakNext_) {
+        Collectable* c = breaking_[breakNext_].Get();
         if (!c) continue;
-        if (hole) c->Activate(activateTime, *hole, minY);
-        else c->Activate(activateTime, minY);
+        if (breakHole_) c->Activate(activateTime, *breakHole_, breakMinY_);
+        else c->Activate(activateTime, breakMinY_);
+    }
+    if (breakNext_ >= breaking_.size()) {
+        breaking_.clear();
+        breaking_.shrink_to_fit();
+        breakNext_ = 0;
+    }
+}
+
+br::Routine CollectableParent::BreakRest() {
+    while (!breaking_.empty()) {
+        co_await br::NextFrame{};
+        BreakSlice();
     }
 }
 

@@ -12,6 +12,7 @@
 //   parent->SetMaterial(ballLevel);  // grey while the ball is below `level`
 //   if (!parent->Move(ballPos, speed)) parent->DisableNonStaticCollider();  // the ball's contacts
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,15 @@ public:
 private:
     std::vector<std::shared_ptr<br::Material>> greySymbolMaterials_;
     void DestroyAll();
+    // A big object breaks a slice a frame, so the break never stalls a frame: the cubes still
+    // waiting stay where they are (and may be taken) until their turn.
+    static constexpr size_t kBreakPerFrame = 256;
+    std::vector<br::Ref<Collectable>> breaking_;
+    size_t breakNext_ = 0;
+    std::optional<glm::vec3> breakHole_;
+    float breakMinY_ = 0.0f;
+    void BreakSlice();
+    br::Routine BreakRest();
     // Swaps the merged mesh for the movable one and gives the movable one a body if it has none.
     bool MakeMovable(float mass);
     br::Routine WaitAndDestroyRigidbody();

@@ -133,6 +133,25 @@ TEST_F(PlayTest, ObjectBreaksOnceFewerThan94PercentRemain) {
     }
 }
 
+TEST_F(PlayTest, ABigObjectBreaksASliceAFrame) {
+    CollectableParent* p = MakeObject(700, 1);
+    while (!p->isDestroyed) ASSERT_TRUE(p->collectables.front()->Take(1));
+    const int left = static_cast<int>(p->collectables.size());
+    ASSERT_GT(left, 2 * 256);
+    const auto loose = [&] {
+        int n = 0;
+        for (auto& cube : p->collectables) n += cube->body() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(loose(), 256) << "the first slice at once";
+    // A cube still waiting may be taken meanwhile; a take does not end the break.
+    ASSERT_TRUE(p->collectables.back()->Take(1));
+    step();
+    EXPECT_EQ(loose(), 512);
+    step();
+    EXPECT_EQ(loose(), left - 1) << "every cube left is loose by the third frame";
+}
+
 TEST_F(PlayTest, SettlingWindowIsShorterForAMuchBiggerBall) {
     struct Case {
         float ballLevel;
