@@ -7,9 +7,22 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/tween/Tween.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/services/Analytics.h"
+#include "game/ball/BallRunController.h"
 #include "game/ball/JoyStickControl.h"
 #include "game/core/GameManager.h"
 #include "game/collection/CollectableController.h"
+#include "game/level_objects/Elevator.h"
+#include "game/level_objects/InteractiveButton.h"
+#include "game/level_objects/JumpRamp.h"
+#include "game/level_objects/SpeedArea.h"
+// The reaction texts come with the HUD's reaction-text manager; until it exists the warning is
+// only an event.
+#if __has_include("game/hud/ReactionTextManager.h")
+#include "game/hud/ReactionTextManager.h"
+#define BR_HAS_REACTION_TEXTS 1
+#endif
 
 BR_REGISTER_COMPONENT(BallMovement) {
     t.Field("currentMoveSpeed", &BallMovement::currentMoveSpeed);
@@ -163,20 +176,60 @@ void BallMovement::VerticalPositionHandler() {
                                      br::QueryTriggers::Ignore);
     if (!hit) return;
 
-    // The level objects that react to the ground under the ball (ramps, buttons, elevators,
-    // speed areas) hook in here; on plain ground the button memory clears.
-    const bool carried = hit->collider->gameObject()->layer() == br::Layers::NameToLayer("ElevatorGround");
-    if (!carried) {
-        if (isSpeedArea) {
+    br::GameObject* ground = hit->collider->gameObject();
+    bool carried = false;
+    if (::JumpRamp* ramp = ground->GetComponentInParent<::JumpRamp>()) {
+        isOnButton = false;
+        JumpRamp(ramp);
+        return;
+    }
+    if (InteractiveButton* button = ground->GetComponentInParent<InteractiveButton>()) {
+        if (!isOnButton) {
+            isOnButton = true;
+            if (level < 5) {
+                br::GameEvents::Emit({{"button", "too small"}});
+#ifdef BR_HAS_REACTION_TEXTS
+                if (ReactionTextManager* m = ReactionTextManager::Instance())
+                    m->CreateReactionText("Too Small!", br::Color{1.0f, 1.0f, 1.0f, 1.0f}, [] {});
+#endif
+            } else {
+                button->Pressed();
+            }
+        }
+    } else if (ground->layer() == br::Layers::NameToLayer("ElevatorGround")) {
+        carried = true;
+    } else {
+        if (SpeedArea* area = ground->GetComponent<SpeedArea>()) {
+            if (!isSpeedArea) {
+                isSpeedArea = true;
+                speedAreaVector = area->transform()->forward() * -area->speed;
+                br::GameEvents::Emit({{"speedArea", "enter"}});
+            }
+        } else if (isSpeedArea) {
             isSpeedArea = false;
             speedAreaVector = glm::vec3(0.0f);
         }
         isOnButton = false;
     }
+    // A ride ends after a moment off what was ridden (the ground at the ends of the rails, a
+    // bounce on a lift do not end it).
+    if (riding_ && ++offRide_ > kRideGap) riding_ = nullptr;
 
     const float h = pos.y - diameter * 0.5f - hit->point.y;
-    if (h > kAirborne) onGround = false;
-    else if (h < kGrounded) onGround = true;
+    if (h > kAirborne) {
+        onGround = false;
+    } else if (h < kGrounded) {
+        onGround = true;
+        if (carried) {
+            // Carried by the elevator's last displacement, as it is (not per second).
+            if (Elevator* e = ground->GetComponentInParent<Elevator>()) {
+                Ride(e, "elevator", "carrying");
+                if (characterController) characterController->Move(e->velocity);
+            }
+        } else if (ground->layer() == br::Layers::NameToLayer("RailGround")) {
+            Ride(ground, "rails", "riding");
+        }
+    }
 
     fallOfValues.clear();
     br::Collider* lastProbe = nullptr;
@@ -193,6 +246,13 @@ void BallMovement::VerticalPositionHandler() {
             lastProbe->gameObject()->layer() == br::Layers::NameToLayer("RailGround") ? 0.2f : 0.1f;
 }
 
+void BallMovement::Ride(const br::Object* what, const char* key, const char* value) {
+    offRide_ = 0;
+    if (riding_ == what) return;
+    riding_ = what;
+    br::GameEvents::Emit({{key, value}});
+}
+
 void BallMovement::EnableFan(br::GameObject* fan) {
     fanDirection = fan && !fan->IsBeingDestroyed() ? fan->transform()->forward() : glm::vec3(0.0f);
 }
@@ -207,7 +267,38 @@ void BallMovement::JumpRamp(const glm::vec3& target) {
     jump.OnComplete([this] { movementLock = false; }).SetLink(this);
 }
 
+void BallMovement::JumpRamp(::JumpRamp* ramp) {
+    if (!ramp) return;
+    br::GameEvents::Emit({{"ramp", "jump"}});
+    JumpRamp(ramp->targetPoint ? ramp->targetPoint->transform()->position() : ramp->transform()->position());
+}
+
+void BallMovement::LevelDone(std::function<void()> action) {
+    laneRun_ = true;
+    BallRunController* run = GetComponent<BallRunController>();
+    if (!run) run = gameObject()->AddComponent<BallRunController>();
+    run->SetEnabled(true);
+    // The mover's capsule gives way to a simulated sphere of the ball's size.
+    if (characterController) characterController->SetEnabled(false);
+    br::SphereCollider* solid = nullptr;
+    for (br::SphereCollider* c : gameObject()->GetComponents<br::SphereCollider>())
+        if (!c->isTrigger) solid = c;
+    if (!solid) solid = gameObject()->AddComponent<br::SphereCollider>();
+    solid->SetRadius(diameter * 0.5f);
+    br::Rigidbody* body = GetComponent<br::Rigidbody>();
+    if (!body) body = gameObject()->AddComponent<br::Rigidbody>();
+    // Heavier with every size level: 1.5 at the first, 15 at the tenth.
+    body->mass = 1.5f * static_cast<float>(std::clamp(level, 1, 10));
+    body->angularDrag = 0.5f;
+    body->useGravity = true;
+    body->isKinematic = false;
+    movementLock = true;
+    if (action) action();
+}
+
 void BallMovement::RotateHandle() {
+    // On the lane run the physics turns the ball.
+    if (laneRun_) return;
     if (glm::dot(currentVelocity, currentVelocity) < kTinySq) return;
     currentVelocity -= speedAreaVector;
     const glm::vec3 axis = Normalised({currentVelocity.z, 0.0f, -currentVelocity.x});

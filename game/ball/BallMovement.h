@@ -9,6 +9,7 @@
 // It sits on the ball's object with the growth controller and the character mover:
 //   ballMovement->movementLock = false;          // the growth controller, once play starts
 //   ballMovement->currentMoveSpeed               // the contacts push objects at this speed
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/core/Singleton.h"
 
 class JoyStickControl;
+class JumpRamp;
 
 class BallMovement : public Singleton<BallMovement> {
 public:
@@ -71,6 +73,11 @@ public:
     void EnableBlackHoleEnv(br::GameObject* env) { blackHoleEnv = env; }
     // Jumps on an arc to a ramp's target point (landing on the ground under it), locked for 1 s.
     void JumpRamp(const glm::vec3& targetPoint);
+    void JumpRamp(::JumpRamp* ramp);
+    // The switch into the lane runner: the run controller on, the ball simulated by physics (a
+    // solid sphere of its diameter, its mass by size level), steering locked; then `action`.
+    void LevelDone(std::function<void()> action);
+    bool laneRun() const { return laneRun_; }
 
     // One critically damped step of `current` toward `target` from rest.
     static glm::vec3 SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt);
@@ -82,5 +89,11 @@ public:
 private:
     br::Routine VelocitySampler();
     bool hasGrowth_ = false;
+    bool laneRun_ = false;
+    // The elevator or rails being ridden, so that a ride is reported once.
+    const br::Object* riding_ = nullptr;
+    int offRide_ = 0;
+    static constexpr int kRideGap = 30;  // ground passes
+    void Ride(const br::Object* what, const char* key, const char* value);
     void OnBallHit(const br::ControllerColliderHit& hit) { lastHitPoint = hit.point; }
 };

@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/hud/InGamePanel.h"
 #include "game/hud/TextController.h"
+#include "game/level_objects/LaneRunFinish.h"
 #include "game/levels/LevelManager.h"
 
 std::string LevelManager::FormatTime(float seconds) {
@@ -88,8 +89,16 @@ void LevelManager::Book(size_t index, ColorType shown) {
     if (inGamePanel) inGamePanel->DecreaseCube(shown);
     if (t.count == 0) {
         doneItemCount += 1;
-        if (doneItemCount == targetItemCount && gameManager && gameManager->gameStatus == GameManager::GameStatus::PLAY)
-            GameManager::Instance()->Success();
+        if (doneItemCount == targetItemCount && gameManager && gameManager->gameStatus == GameManager::GameStatus::PLAY) {
+            // A level that ends in a lane run is won at the end of the road: the countdown stops
+            // here and the finish takes the ball there.
+            if (LaneRunFinish* finish = LaneRunFinish::InScene()) {
+                StopAllRoutines();
+                finish->Begin();
+            } else {
+                GameManager::Instance()->Success();
+            }
+        }
     }
 }
 
