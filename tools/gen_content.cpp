@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/Texture.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -1605,6 +1607,562 @@ HazardOut AddHazards(LevelOut& lv, const LevelPlan& plan, const std::vector<Haza
     return out;
 }
 
+
+// ---- movers: buttons, elevators, fans, ramps, speed areas, rails, the lane run -------------
+// Levels built as courses along +z: floors ("zones") joined by a mover that the ball must use
+// (a button's ramp up to a raised floor, an elevator, a jump over a gap, rails over a gap), with
+// fans, speed strips and sliding blocks on the way, and, in one, a lane run at the end.
+
+using J = ordered_json;
+
+J Comp(const char* type, J fields = J::object()) {
+    J c = {{"type", type}};
+    for (auto& [k, v] : fields.items()) c[k] = v;
+    return c;
+}
+J BoxNode(const std::string& name, std::array<float, 3> pos, std::array<float, 3> scale, const std::string& material,
+          bool collider, const std::string& mesh = "Cube") {
+    J n = {{"name", name}, {"position", pos}, {"scale", scale}};
+    J comps = J::array();
+    comps.push_back(Comp("MeshFilter", {{"mesh", mesh}}));
+    comps.push_back(Comp("MeshRenderer", {{"materials", {material}}}));
+    if (collider) comps.push_back(Comp("BoxCollider"));
+    n["components"] = comps;
+    return n;
+}
+std::string Dump(const J& t) { return t.dump(2) + "\n"; }
+
+// Chevrons pointing along +v, for the ramps' arrows and the speed strips.
+std::vector<uint8_t> ChevronImage(int size, std::array<uint8_t, 3> fg, std::array<uint8_t, 3> bg) {
+    std::vector<uint8_t> px(static_cast<size_t>(size * size * 4));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (x + 0.5f) / size - 0.5f, v = (y + 0.5f) / size;
+            // One chevron per tile: a band at v = 0.35 + |u| * 0.8.
+            const float d = std::fabs(v - (0.3f + std::fabs(u) * 0.8f));
+            const float a = std::clamp((0.14f - d) * size * 0.5f, 0.0f, 1.0f);
+            uint8_t* p = &px[static_cast<size_t>((y * size + x) * 4)];
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(bg[c] + (fg[c] - bg[c]) * a);
+            p[3] = 255;
+        }
+    return px;
+}
+
+// The level objects' materials (never collected: no colour word that counts... they are not in the
+// library, so nothing reads a colour from them).
+const MaterialDef kMoverMaterials[] = {
+    {"Mover_Steel", "#8C96A6"}, {"Mover_Dark", "#3A4150"},    {"Mover_Hazard", "#F4C20D"}, {"Button_Base", "#59616E"},
+    {"Button_Cap", "#E84A3C"},  {"Fan_Body", "#5E8FC9"},      {"Fan_Blade", "#F2F4F7"},    {"Ramp_Body", "#E8833A"},
+    {"Rail_Steel", "#B8C0CC"},  {"Rail_Tie", "#8A5A34"},      {"Road_Asphalt", "#4A4F5A"}, {"Road_Wall", "#F1F1F4"},
+    {"Finish_Banner", "#2FB36B"}, {"Target_Marker", "#FFFFFF"},
+};
+
+J ButtonSubtree(const std::array<float, 3>& at) {
+    J capDown = {{"name", "CapDown"}, {"id", "capDown"}, {"position", {0, 0.03, 0}}};
+    J cap = BoxNode("Cap", {0, 0.1f, 0}, {1.1f, 0.1f, 1.1f}, "Button_Cap", true);
+    cap["id"] = "cap";
+    J base = BoxNode("Base", {0, 0.03f, 0}, {1.7f, 0.06f, 1.7f}, "Button_Base", true);
+    J gradient = {{"colorKeys", {{{"color", "#E84A3C"}, {"time", 0}}, {{"color", "#3CCB5A"}, {"time", 1}}}}};
+    return {{"name", "Button"},
+            {"id", "button"},
+            {"position", at},
+            {"components", {Comp("InteractiveButton", {{"buttonTransform", "@cap"}, {"activeTransform", "@capDown"},
+                                                       {"colorGradient", gradient}})}},
+            {"children", {base, cap, capDown}}};
+}
+
+// A button 3 units before a ramp that rises out of the ground up to a floor `h` higher, its top
+// end at local z = 0 (where the raised floor begins).
+std::string ButtonRampTemplate(float h) {
+    const float len = 4.5f, thick = 0.4f;
+    const float angle = std::atan2(h, len) * 180.0f / 3.14159265f;
+    const float slope = std::sqrt(len * len + h * h);
+    // The slab's top runs from (z = -len, y = 0) to (z = 0, y = h).
+    const float cz = -len * 0.5f, cy = h * 0.5f;
+    const float nz = std::sin(angle * 3.14159265f / 180.0f), ny = std::cos(angle * 3.14159265f / 180.0f);
+    const std::array<float, 3> up = {0, cy - ny * thick * 0.5f, cz + nz * thick * 0.5f};
+    J deck = {{"name", "Deck"}, {"id", "deck"}, {"position", up}, {"rotation", {-angle, 0, 0}},
+              {"children", {BoxNode("Slab", {0, 0, 0}, {3.0f, thick, slope}, "Mover_Steel", true),
+                            BoxNode("StripeL", {-1.35f, thick * 0.5f + 0.005f, 0}, {0.2f, 0.01f, slope}, "Mover_Hazard", false),
+                            BoxNode("StripeR", {1.35f, thick * 0.5f + 0.005f, 0}, {0.2f, 0.01f, slope}, "Mover_Hazard", false)}}};
+    J active = {{"name", "DeckUp"}, {"id", "deckUp"}, {"position", up}};
+    J lowered = {{"name", "DeckDown"}, {"id", "deckDown"}, {"position", {up[0], up[1] - h - 1.0f, up[2]}}};
+    J t = {{"name", "ButtonRamp"},
+           {"components", {Comp("ButtonPlatform", {{"elevatorTransform", "@deck"}, {"elevatorActiveTransform", "@deckUp"},
+                                                   {"elevatorDisableTransform", "@deckDown"}, {"interactiveButton", "@button"}})}},
+           {"children", {ButtonSubtree({0, 0, -len - 3.0f}), deck, active, lowered}}};
+    return Dump(t);
+}
+
+// A 3 x 3 lift whose top rests at the node's height at its "off" stop and `h` above at "on".
+std::string ElevatorTemplate(float h) {
+    J platform = BoxNode("Platform", {0, -0.15f, 0}, {3.0f, 0.3f, 3.0f}, "Mover_Steel", true);
+    platform["children"] = {BoxNode("Edge", {0, 0.505f, 0.45f}, {0.96f, 0.04f, 0.06f}, "Mover_Hazard", false),
+                            BoxNode("Edge2", {0, 0.505f, -0.45f}, {0.96f, 0.04f, 0.06f}, "Mover_Hazard", false)};
+    J t = {{"name", "Lift"},
+           {"components", {Comp("Elevator", {{"startOn", false}, {"elevatorOnPosY", h}, {"elevatorOffPosY", 0}})}},
+           {"children", {platform}}};
+    return Dump(t);
+}
+
+// A block that slides across between local x = -reach and +reach.
+std::string SliderTemplate(float reach, float speed) {
+    J t = {{"name", "Slider"},
+           {"components", {Comp("HorizontalElevator", {{"startOn", false}, {"elevatorOnPosX", reach},
+                                                       {"elevatorOffPosX", -reach}, {"speed", speed}})}},
+           {"children", {BoxNode("Block", {0, 0.45f, 0}, {1.6f, 0.9f, 0.8f}, "Mover_Dark", true),
+                         BoxNode("Band", {0, 0.6f, 0}, {1.62f, 0.18f, 0.82f}, "Mover_Hazard", false)}}};
+    return Dump(t);
+}
+
+// A fan blowing along its forward (+z) through a volume 2.4 wide and 7 long.
+std::string FanTemplate() {
+    J blades = {{"name", "Blades"}, {"id", "blades"}, {"position", {0, 1.0f, 0.3f}},
+                {"children", {BoxNode("Blade", {0, 0, 0}, {1.3f, 0.2f, 0.05f}, "Fan_Blade", false),
+                              BoxNode("Blade2", {0, 0, 0}, {0.2f, 1.3f, 0.05f}, "Fan_Blade", false),
+                              BoxNode("Hub", {0, 0, 0.03f}, {0.3f, 0.3f, 0.1f}, "Fan_Body", false)}}};
+    J wind = {{"name", "Wind"}, {"tag", "Fan"}, {"position", {0, 0.9f, 4.0f}},
+              {"components", {Comp("BoxCollider", {{"isTrigger", true}, {"size", {2.4f, 1.8f, 7.0f}}})}}};
+    J t = {{"name", "Fan"},
+           {"components", {Comp("Fan", {{"rotateSpeed", 540}, {"fanTransform", "@blades"}})}},
+           {"children", {BoxNode("Housing", {0, 1.0f, 0}, {1.6f, 1.6f, 0.4f}, "Fan_Body", true),
+                         BoxNode("Stand", {0, 0.1f, 0}, {0.8f, 0.2f, 0.8f}, "Mover_Dark", true), blades, wind}}};
+    return Dump(t);
+}
+
+// A wedge rising toward +z that throws the ball `reach` units ahead.
+std::string JumpRampTemplate(float reach) {
+    const float len = 2.6f, rise = 0.45f, thick = 0.3f;
+    const float angle = std::atan2(rise, len) * 180.0f / 3.14159265f;
+    const float a = angle * 3.14159265f / 180.0f;
+    const std::array<float, 3> c = {0, rise * 0.5f - std::cos(a) * thick * 0.5f, std::sin(a) * thick * 0.5f};
+    J body = BoxNode("Body", c, {2.4f, thick, std::sqrt(len * len + rise * rise)}, "Ramp_Body", true, "CubeTop");
+    body["id"] = "body";
+    body["rotation"] = {-angle, 0, 0};
+    body["components"][1]["materials"] = {"Ramp_Body", "Ramp_Arrow"};
+    J lip = BoxNode("Lip", {0, rise + 0.02f, len * 0.5f - 0.1f}, {2.4f, 0.04f, 0.2f}, "Ramp_Arrow", false);
+    lip["id"] = "lip";
+    J target = BoxNode("Target", {0, 0.02f, reach}, {0.8f, 0.02f, 0.8f}, "Target_Marker", false);
+    target["id"] = "target";
+    J t = {{"name", "JumpRamp"},
+           {"components", {Comp("JumpRamp", {{"targetPoint", "@target"}, {"renderer_1", "@lip"}, {"renderer_2", "@body"},
+                                             {"speed", 1.5f}})}},
+           {"children", {body, lip, target}}};
+    return Dump(t);
+}
+
+// A strip `len` long whose push runs along -z of its node (turn it to push elsewhere).
+std::string SpeedStripTemplate(float len) {
+    J t = {{"name", "SpeedStrip"},
+           {"position", {0, -0.035f, 0}},
+           {"scale", {2.0f, 0.1f, len}},
+           {"components", {Comp("MeshFilter", {{"mesh", "Cube"}}), Comp("MeshRenderer", {{"materials", {"Speed_Strip"}}}),
+                           Comp("BoxCollider"), Comp("SpeedArea", {{"speed", 3.0f}, {"velocityOffset", -1.2f}})}}};
+    return Dump(t);
+}
+
+// Rails `len` long along z for a ball of size `level`, spaced by the rails themselves.
+std::string RailsTemplate(int level, float len) {
+    J rails = J::array(), helpers = J::array(), children = J::array();
+    children.push_back({{"name", "Floor"}, {"id", "floor"}, {"scale", {1, 1, len}},
+                        {"components", {Comp("BoxCollider")}}});
+    for (int i = 0; i < 2; ++i) {
+        J r = BoxNode(i == 0 ? "Rail0" : "Rail1", {i == 0 ? -0.6f : 0.6f, 0, 0}, {0.18f, 0.14f, len}, "Rail_Steel", false);
+        r["id"] = i == 0 ? "rail0" : "rail1";
+        rails.push_back(std::string("@") + (i == 0 ? "rail0" : "rail1"));
+        children.push_back(r);
+    }
+    int k = 0;
+    for (float z = -len * 0.5f + 0.4f; z < len * 0.5f - 0.3f; z += 1.1f, ++k) {
+        const std::string id = "tie" + std::to_string(k);
+        J tie = BoxNode("Tie", {0, -0.1f, z}, {1, 0.08f, 0.28f}, "Rail_Tie", false);
+        tie["id"] = id;
+        helpers.push_back("@" + id);
+        children.push_back(tie);
+    }
+    J t = {{"name", "Rails"},
+           {"components", {Comp("Rails", {{"level", level}, {"railTransforms", rails}, {"groundTransform", "@floor"},
+                                          {"helperTransforms", helpers}})}},
+           {"children", children}};
+    return Dump(t);
+}
+
+// The road of a lane run: 8 wide, `len` long from local z = 0, walls on both sides, the "EOL"
+// volume 10 before the end wall, hurdles to steer round; the ball lands at z = 2.
+std::string LaneRoadTemplate(float len, const std::vector<std::array<float, 2>>& hurdles) {
+    J children = J::array();
+    J top = BoxNode("Asphalt", {0, -0.25f, len * 0.5f}, {8, 0.5f, len}, "Road_Asphalt", true);
+    children.push_back(top);
+    children.push_back(BoxNode("WallL", {-4.15f, 0.4f, len * 0.5f}, {0.3f, 0.8f, len}, "Road_Wall", true));
+    children.push_back(BoxNode("WallR", {4.15f, 0.4f, len * 0.5f}, {0.3f, 0.8f, len}, "Road_Wall", true));
+    children.push_back(BoxNode("End", {0, 0.75f, len + 0.15f}, {8.6f, 1.5f, 0.3f}, "Road_Wall", true));
+    for (float z = 4; z < len - 2; z += 4) children.push_back(BoxNode("Line", {0, 0.005f, z}, {0.15f, 0.01f, 1.6f}, "Road_Wall", false));
+    children.push_back(BoxNode("Banner", {0, 2.6f, len - 10}, {8.6f, 0.5f, 0.2f}, "Finish_Banner", false));
+    children.push_back(BoxNode("PostL", {-4.15f, 1.3f, len - 10}, {0.3f, 2.6f, 0.3f}, "Finish_Banner", false));
+    children.push_back(BoxNode("PostR", {4.15f, 1.3f, len - 10}, {0.3f, 2.6f, 0.3f}, "Finish_Banner", false));
+    children.push_back({{"name", "EOL"}, {"tag", "EOL"}, {"position", {0, 1.5f, len - 10}},
+                        {"components", {Comp("BoxCollider", {{"isTrigger", true}, {"size", {8, 3, 1}}})}}});
+    int k = 0;
+    for (auto [x, z] : hurdles) {
+        J h = BoxNode("Hurdle" + std::to_string(k++), {x, 0.35f, z}, {1.4f, 0.7f, 0.4f}, "Mover_Hazard", true);
+        children.push_back(h);
+    }
+    children.push_back({{"name", "RunStart"}, {"id", "runStart"}, {"position", {0, 0, 2}}});
+    J t = {{"name", "LaneRoad"},
+           {"components", {Comp("LaneRunFinish", {{"runStart", "@runStart"}})}},
+           {"children", children}};
+    return Dump(t);
+}
+
+// A raised floor: a solid block W x L whose top is `h` above its node, named as the bot and the
+// level report know ground ("Ground..." with a "Top").
+std::string RaisedGroundTemplate(const std::string& name, float w, float l, float h, const std::string& top,
+                                 const std::string& edge) {
+    J slab = BoxNode("Top", {0, -0.25f, 0}, {w, 0.5f, l}, top, true);
+    slab["components"][1]["shadowCasting"] = "Off";
+    // The block under it reaches a little below the low floor, so no seam shows.
+    J block = BoxNode("Block", {0, -(h + 1.5f) * 0.5f, 0}, {w + 0.1f, h + 0.5f, l + 0.1f}, edge, true);
+    return Dump(J{{"name", name}, {"children", {slab, block}}});
+}
+
+struct PlacedAt {
+    const ModelInfo* info;
+    float x, y, z, yaw;
+};
+struct Keep {
+    float x, z, r;
+};
+struct ZoneDef {
+    float length;
+    int fromLevel, toLevel;
+    float y = 0;          // filled by the layout
+    float z0 = 0, z1 = 0;  // filled by the layout
+    std::vector<Keep> keep;
+};
+enum class Link { ButtonRamp, Lift, Jump, Rails };
+struct LinkDef {
+    Link kind;
+    float x;
+    int railsLevel = 4;
+};
+struct Decor {
+    enum Kind { FanLeft, FanRight, StripForward, StripBack, Slider } kind;
+    int zone;
+    float x, z;
+};
+struct CourseDef {
+    int index;  // content index (seed)
+    int theme;
+    float width;
+    std::vector<ZoneDef> zones;
+    std::vector<LinkDef> links;  // zones.size() - 1
+    std::vector<Decor> decor;
+    bool laneRun = false;
+    std::vector<std::array<float, 2>> hurdles;
+    const char* type = "NORMAL";
+};
+struct CourseOut {
+    std::vector<std::string> lines;
+    std::vector<PlacedAt> objects;
+    std::array<long long, 7> perColor{};
+    long long cubes = 0;
+    std::vector<long long> zoneCubes;
+    float length = 0;
+};
+
+constexpr float kRampRise = 1.2f, kLiftRise = 2.0f, kGap = 4.0f;
+
+float RailsHeight(int level) {
+    static const float d[11] = {0, 0.75f, 0.95f, 1.15f, 1.35f, 1.65f, 2.0f, 2.25f, 3.0f, 3.5f, 4.0f};
+    const float gap = d[level] - 0.1f;
+    const float c = std::sqrt(d[level] * d[level] - gap * gap);
+    return (d[level] - c) * 0.5f - 0.05f;  // the floor's top flush with the ground at that size
+}
+
+// Objects of the zone's size levels in the zone's rectangle, each level's share as the bands of
+// the fixed levels reckon it (enough to grow into the next level, and half again).
+void FillZone(Rng& rng, const std::vector<std::vector<const ModelInfo*>>& byLevel, float half, const ZoneDef& zone,
+              long long& total, std::vector<PlacedAt>& placed, long long& zoneCubes) {
+    auto fits = [&](float x, float z, float r) {
+        if (x * x + z * z < (r + 1.2f) * (r + 1.2f)) return false;
+        for (const Keep& k : zone.keep)
+            if ((x - k.x) * (x - k.x) + (z - k.z) * (z - k.z) < (r + k.r) * (r + k.r)) return false;
+        for (const auto& p : placed) {
+            const float dx = p.x - x, dz = p.z - z, rr = p.info->radius + r + 0.2f;
+            if (std::fabs(p.y - zone.y) < 0.5f && dx * dx + dz * dz < rr * rr) return false;
+        }
+        return true;
+    };
+    for (int level = zone.fromLevel; level <= zone.toLevel; ++level) {
+        std::vector<const ModelInfo*> pool = byLevel[level];
+        if (pool.size() < 3 && level > 1) pool.insert(pool.end(), byLevel[level - 1].begin(), byLevel[level - 1].end());
+        if (pool.empty()) continue;
+        const long long need = level < zone.toLevel ? std::max<long long>(static_cast<long long>(kLower[level + 1] * 1.6) - total, 0)
+                                                    : std::max<long long>(kLower[level] * 4 / 10, 200);
+        const int minItems = level <= 2 ? 4 : level <= 3 ? 2 : 1;
+        long long band = 0;
+        int items = 0, guard = 0;
+        while ((band < need || items < minItems) && guard++ < 3000) {
+            const ModelInfo* info = pool[rng.Next() % pool.size()];
+            const float r = info->radius;
+            if (r * 2 > half * 2 - 1.5f || r * 2 > zone.z1 - zone.z0 - 1.5f) continue;
+            for (int attempt = 0; attempt < 40; ++attempt) {
+                const float x = rng.Float(-half + r, half - r);
+                const float z = rng.Float(zone.z0 + 0.6f + r, zone.z1 - 0.6f - r);
+                if (!fits(x, z, r)) continue;
+                placed.push_back({info, x, zone.y, z, static_cast<float>(rng.Int(0, 7)) * 45.0f + rng.Float(-10, 10)});
+                band += info->cubes;
+                ++items;
+                break;
+            }
+        }
+        total += band;
+        zoneCubes += band;
+    }
+}
+
+// Lays out a course along +z: the zones one after the other (a raised floor after a button's
+// ramp or a lift, a gap after a jump or rails), their borders, the movers, the objects, and the
+// lane road at the end. Writes the templates it needs; returns the level's item lines.
+CourseOut BuildCourse(CourseDef& def, const std::vector<ModelInfo>& infos, const fs::path& root, bool& ok,
+                      std::set<std::string>& written) {
+    CourseOut out;
+    Rng rng(5000 + def.index * 7919);
+    const auto& folders = ThemeFolders(def.theme);
+    std::vector<std::vector<const ModelInfo*>> byLevel(11);
+    for (const auto& info : infos)
+        if (std::find(folders.begin(), folders.end(), info.model->folder) != folders.end())
+            byLevel[info.model->level].push_back(&info);
+    auto once = [&](const std::string& path, const std::function<std::string()>& make) {
+        if (written.insert(path).second) ok &= WriteFile(root / path, make());
+    };
+    const char* groundTop[] = {"", "Ground_Paving", "Ground_Meadow", "Ground_Floor"};
+    const char* groundEdge[] = {"", "Ground_PavingEdge", "Ground_MeadowEdge", "Ground_FloorEdge"};
+    std::map<std::string, int> copies;
+    auto item = [&](const std::string& name, float x, float y, float z, float yaw, const std::vector<std::string>& mats = {}) {
+        const int k = copies[name]++;
+        out.lines.push_back(ItemLine(k == 0 ? name : name + " (" + std::to_string(k) + ")", x, y, z, yaw, mats));
+    };
+    auto border = [&](float len) {
+        const int l10 = static_cast<int>(std::lround(len * 10));
+        const std::string name = "Border_" + (l10 % 10 == 0 ? std::to_string(l10 / 10) : std::to_string(l10 / 10) + "_" + std::to_string(l10 % 10));
+        once("Items/Platforms/" + name + ".json", [&] { return BorderTemplate(name, static_cast<float>(l10) / 10.0f); });
+        return name;
+    };
+    // A wall across the course at z, from x0 to x1.
+    auto across = [&](float x0, float x1, float y, float z) {
+        if (x1 - x0 < 0.2f) return;
+        item(border(x1 - x0), (x0 + x1) * 0.5f, y, z, 90.0f);
+    };
+    const float w = def.width, half = w * 0.5f;
+
+    // Layout.
+    float z = -3.0f, y = 0.0f;
+    for (size_t i = 0; i < def.zones.size(); ++i) {
+        ZoneDef& zone = def.zones[i];
+        if (i > 0) {
+            const Link k = def.links[i - 1].kind;
+            if (k == Link::ButtonRamp) y += kRampRise;
+            if (k == Link::Lift) y += kLiftRise;
+            if (k == Link::Jump || k == Link::Rails) z += kGap;
+        }
+        zone.y = y;
+        zone.z0 = z;
+        zone.z1 = z + zone.length;
+        z = zone.z1;
+    }
+    out.length = z + 3.0f;
+
+    // Floors and borders.
+    for (size_t i = 0; i < def.zones.size(); ++i) {
+        const ZoneDef& zone = def.zones[i];
+        const int gw = static_cast<int>(std::ceil(w)), gl = static_cast<int>(std::lround(zone.length));
+        const float cz = (zone.z0 + zone.z1) * 0.5f;
+        if (zone.y == 0.0f) {
+            const std::string g = "Ground" + std::to_string(def.theme) + "_" + std::to_string(gw) + "x" + std::to_string(gl);
+            once("Items/Platforms/" + g + ".json",
+                 [&] { return GroundTemplate(g, static_cast<float>(gw), static_cast<float>(gl), groundTop[def.theme], groundEdge[def.theme]); });
+            item(g, 0, 0, cz, 0);
+        } else {
+            const int h10 = static_cast<int>(std::lround(zone.y * 10));
+            const std::string g = "GroundRaised" + std::to_string(def.theme) + "_" + std::to_string(gw) + "x" + std::to_string(gl) + "_" + std::to_string(h10);
+            once("Items/CustomElements/" + g + ".json", [&] {
+                return RaisedGroundTemplate(g, static_cast<float>(gw), static_cast<float>(gl), zone.y, groundTop[def.theme], groundEdge[def.theme]);
+            });
+            item(g, 0, zone.y, cz, 0);
+        }
+        const std::string b = border(static_cast<float>(gl));
+        item(b, -half - 0.15f, zone.y, cz, 0);
+        item(b, half + 0.15f, zone.y, cz, 0);
+    }
+    across(-half - 0.3f, half + 0.3f, 0, -3.15f);
+    const ZoneDef& last = def.zones.back();
+    across(-half - 0.3f, half + 0.3f, last.y, last.z1 + 0.15f);
+
+    // The links.
+    for (size_t i = 0; i + 1 < def.zones.size(); ++i) {
+        ZoneDef& a = def.zones[i];
+        ZoneDef& b = def.zones[i + 1];
+        const LinkDef& link = def.links[i];
+        const float x = link.x;
+        switch (link.kind) {
+        case Link::ButtonRamp:
+            once("Items/CustomElements/ButtonRamp.json", [] { return ButtonRampTemplate(kRampRise); });
+            item("ButtonRamp", x, a.y, a.z1, 0);
+            a.keep.push_back({x, a.z1 - 2.5f, 2.6f});
+            a.keep.push_back({x, a.z1 - 5.0f, 2.2f});
+            a.keep.push_back({x, a.z1 - 7.5f, 1.6f});
+            b.keep.push_back({x, b.z0 + 1.5f, 2.0f});
+            break;
+        case Link::Lift: {
+            const std::string name = "Lift_" + std::to_string(static_cast<int>(std::lround(a.y * 10))) + "_" +
+                                     std::to_string(static_cast<int>(std::lround(b.y * 10)));
+            once("Items/CustomElements/" + name + ".json", [&] {
+                std::string t = ElevatorTemplate(kLiftRise);
+                // The stops are the lift's own heights in the level.
+                J j = J::parse(t);
+                j["name"] = name;
+                j["components"][0]["elevatorOffPosY"] = a.y;
+                // A little past the upper floor, so that the ball rolls down onto it.
+                j["components"][0]["elevatorOnPosY"] = b.y + 0.15f;
+                return Dump(j);
+            });
+            item(name, x, a.y, a.z1 - 1.6f, 0);
+            a.keep.push_back({x, a.z1 - 1.6f, 2.4f});
+            a.keep.push_back({x, a.z1 - 4.5f, 2.0f});
+            b.keep.push_back({x, b.z0 + 1.5f, 2.0f});
+            break;
+        }
+        case Link::Jump: {
+            const float reach = kGap + 2.5f + 3.0f;
+            once("Items/CustomElements/JumpRamp.json", [&] { return JumpRampTemplate(reach); });
+            item("JumpRamp", x, a.y, a.z1 - 2.5f, 0);
+            across(-half - 0.3f, half + 0.3f, a.y, a.z1 + 0.15f);
+            a.keep.push_back({x, a.z1 - 2.5f, 2.2f});
+            a.keep.push_back({x, a.z1 - 5.5f, 2.0f});
+            b.keep.push_back({x, a.z1 + reach - 2.5f, 1.8f});
+            break;
+        }
+        case Link::Rails: {
+            const float len = kGap + 1.0f;
+            const std::string name = "Rails_L" + std::to_string(link.railsLevel);
+            once("Items/CustomElements/" + name + ".json", [&] { return RailsTemplate(link.railsLevel, len); });
+            item(name, x, a.y + RailsHeight(link.railsLevel), a.z1 + kGap * 0.5f, 0);
+            across(-half - 0.3f, x - 1.4f, a.y, a.z1 + 0.15f);
+            across(x + 1.4f, half + 0.3f, a.y, a.z1 + 0.15f);
+            across(-half - 0.3f, x - 1.4f, b.y, b.z0 - 0.15f);
+            across(x + 1.4f, half + 0.3f, b.y, b.z0 - 0.15f);
+            a.keep.push_back({x, a.z1 - 2.0f, 2.2f});
+            b.keep.push_back({x, b.z0 + 2.0f, 2.2f});
+            break;
+        }
+        }
+    }
+
+    // Fans, speed strips, sliding blocks.
+    for (const Decor& d : def.decor) {
+        ZoneDef& zone = def.zones[static_cast<size_t>(d.zone)];
+        const float zz = zone.z0 + d.z;
+        switch (d.kind) {
+        case Decor::FanLeft:
+        case Decor::FanRight: {
+            once("Items/CustomElements/Fan.json", FanTemplate);
+            const bool left = d.kind == Decor::FanLeft;
+            item("Fan", left ? -half + 0.5f : half - 0.5f, zone.y, zz, left ? 90.0f : -90.0f);
+            zone.keep.push_back({left ? -half + 0.5f : half - 0.5f, zz, 1.3f});
+            break;
+        }
+        case Decor::StripForward:
+        case Decor::StripBack:
+            once("Items/CustomElements/SpeedStrip.json", [] { return SpeedStripTemplate(6.0f); });
+            // The strip pushes along its node's back: turned round, it pushes along +z.
+            item("SpeedStrip", d.x, zone.y - 0.035f, zz, d.kind == Decor::StripForward ? 180.0f : 0.0f);
+            break;
+        case Decor::Slider:
+            once("Items/CustomElements/Slider.json", [&] { return SliderTemplate(half - 1.6f, 1.6f); });
+            item("Slider", 0, zone.y, zz, 0);
+            zone.keep.push_back({0, zz, 0.6f});
+            for (float sx = -half + 1.0f; sx < half; sx += 1.5f) zone.keep.push_back({sx, zz, 0.9f});
+            break;
+        }
+    }
+
+    // The objects.
+    long long total = 0;
+    for (const ZoneDef& zone : def.zones) {
+        long long zc = 0;
+        FillZone(rng, byLevel, half - 0.5f, zone, total, out.objects, zc);
+        out.zoneCubes.push_back(zc);
+    }
+    for (const auto& p : out.objects) {
+        item(p.info->model->name, p.x, p.y, p.z, p.yaw, p.info->model->materials);
+        out.cubes += p.info->cubes;
+        for (int c = 0; c < 7; ++c) out.perColor[c] += p.info->perColor[c];
+    }
+
+    if (def.laneRun) {
+        const float len = 44.0f;
+        once("Items/CustomElements/LaneRoad.json", [&] { return LaneRoadTemplate(len, def.hurdles); });
+        item("LaneRoad", 0, last.y, last.z1 + 1.5f, 0);
+        out.length += len + 2.0f;
+    }
+    return out;
+}
+
+std::vector<CourseDef> MoverCourses() {
+    using D = Decor;
+    std::vector<CourseDef> c;
+    // A button (big enough: size 5) raises the ramp up to the second floor.
+    c.push_back({100, 1, 14, {{26, 1, 5}, {18, 4, 6}}, {{Link::ButtonRamp, 0}}, {}});
+    // A lift up to the second floor; sliding blocks on the way.
+    c.push_back({101, 2, 14, {{26, 1, 5}, {18, 4, 6}}, {{Link::Lift, 3}},
+                 {{D::Slider, 0, 0, 9}, {D::Slider, 0, 0, 17}}});
+    // Fans across one long floor.
+    c.push_back({102, 3, 16, {{40, 1, 6}}, {},
+                 {{D::FanLeft, 0, 0, 8}, {D::FanRight, 0, 0, 16}, {D::FanLeft, 0, 0, 25}, {D::FanRight, 0, 0, 33}}});
+    // A jump over a gap onto the far floor.
+    c.push_back({103, 1, 14, {{24, 1, 4}, {22, 4, 6}}, {{Link::Jump, 0}}, {}});
+    // Speed strips along one long floor, some with the ball, some against it.
+    c.push_back({104, 2, 16, {{40, 1, 6}}, {},
+                 {{D::StripForward, 0, -4, 6}, {D::StripBack, 0, 4, 12}, {D::StripForward, 0, 0, 20},
+                  {D::StripForward, 0, -5, 30}, {D::StripBack, 0, 5, 30}}});
+    // Rails over a gap for a size-4 ball.
+    c.push_back({105, 3, 14, {{26, 1, 4}, {20, 4, 6}}, {{Link::Rails, 0, 4}}, {}});
+    // Fans and strips, a jump, a slider, a lift to the top floor.
+    c.push_back({106, 1, 16, {{22, 1, 4}, {18, 4, 5}, {16, 5, 6}}, {{Link::Jump, -3}, {Link::Lift, 3}},
+                 {{D::FanLeft, 0, 0, 8}, {D::StripForward, 0, 4, 12}, {D::Slider, 1, 0, 9}, {D::FanRight, 1, 0, 4}}});
+    // A button's ramp, rails for a size-5 ball, and a lane run at the end.
+    c.push_back({107, 2, 16, {{26, 1, 5}, {18, 4, 5}, {16, 5, 6}}, {{Link::ButtonRamp, 3}, {Link::Rails, -3, 5}},
+                 {{D::Slider, 0, 0, 12}, {D::StripForward, 0, -4, 4}, {D::FanRight, 1, 0, 9}}});
+    c.back().laneRun = true;
+    c.back().hurdles = {{-1.2f, 10}, {1.2f, 17}, {0.0f, 24}};
+    return c;
+}
+
+// Targets and time of a course: an any-colour count that takes the ball past its first floor,
+// and from the second course on one colour of its own; time for the walk, the cubes and the
+// movers, rounded up to 5 s.
+void CourseTargets(const CourseDef& def, const CourseOut& course, std::vector<std::pair<int, int>>& targets, float& time) {
+    std::vector<int> order = {1, 2, 3, 4, 5, 6};
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return course.perColor[a] != course.perColor[b] ? course.perColor[a] > course.perColor[b] : a < b;
+    });
+    long long sum = 0;
+    if (def.index % 2 == 1) {
+        const int c = order[0];
+        const long long n = (course.perColor[c] * 45 / 100) / 5 * 5;
+        targets.emplace_back(c, static_cast<int>(n));
+        sum += n;
+    }
+    const long long want = std::max<long long>(course.cubes * 55 / 100 - sum, 50) / 10 * 10;
+    targets.emplace_back(7, static_cast<int>(want));
+    sum += want;
+    const float walk = course.length * 1.6f + def.width * 0.8f;
+    const float t = 45.0f + walk / 2.0f + static_cast<float>(sum) / 120.0f + 12.0f * static_cast<float>(def.links.size()) +
+                    (def.laneRun ? 15.0f : 0.0f);
+    time = std::clamp(std::ceil(t / 5.0f) * 5.0f, 60.0f, 300.0f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1615,7 +2173,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     // Stale output from an earlier run goes first (only what this tool makes).
-    for (const char* dir : {"Items/Base", "Items/Theme_1", "Items/Platforms", "Items/CustomElements", "Levels"}) {
+    for (const char* dir : {"Items/Base", "Items/Theme_1", "Items/Platforms", "Items/CustomElements", "Textures", "Levels"}) {
         std::error_code ec;
         fs::remove_all(root / dir, ec);
     }
@@ -1640,6 +2198,18 @@ int main(int argc, char** argv) {
     for (const auto& m : kOtherMaterials)
         ok &= WriteFile(root / "Materials" / (std::string(m.name) + ".json"),
                         ordered_json{{"_BaseColor", m.hex}}.dump() + "\n");
+    // The movers' materials and textures.
+    for (const auto& m : kMoverMaterials)
+        ok &= WriteFile(root / "Materials" / (std::string(m.name) + ".json"), ordered_json{{"_BaseColor", m.hex}}.dump() + "\n");
+    {
+        fs::create_directories(root / "Textures");
+        const auto arrows = ChevronImage(64, {255, 255, 255}, {40, 44, 52});
+        ok &= br::WritePng((root / "Textures/Chevrons.png").string(), 64, 64, arrows.data());
+        ok &= WriteFile(root / "Materials/Ramp_Arrow.json",
+                        ordered_json{{"_BaseColor", "#FFD23F"}, {"_BaseMap", "Textures/Chevrons.png"}}.dump() + "\n");
+        ok &= WriteFile(root / "Materials/Speed_Strip.json",
+                        ordered_json{{"_BaseColor", "#3FC3FF"}, {"_BaseMap", "Textures/Chevrons.png"}}.dump() + "\n");
+    }
     ok &= WriteFile(root / "Materials/MaterialLibrary.json",
                     ordered_json{{"materials", library}, {"greyMaterial", "Grey"}}.dump(2) + "\n");
 
@@ -1695,6 +2265,9 @@ int main(int argc, char** argv) {
     std::set<std::string> hazardTemplates;
     std::vector<std::string> templateNames;
     std::vector<int> hazardListEntries;
+    // The mover courses follow the levels with hazards in the list.
+    std::vector<CourseDef> courses = MoverCourses();
+    const int kCourses = static_cast<int>(courses.size());
     const int goals[kFixed] = {2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9};
     const int randomGoals[kRandom] = {5, 6, 6, 7, 7, 8, 8, 9, 6};
     ordered_json levelList = {{"levelLists", ordered_json::array()}};
@@ -1789,6 +2362,40 @@ int main(int argc, char** argv) {
     // The levels with hazards follow the fixed ones in the list.
     for (int t : hazardListEntries)
         levelList["levelLists"].push_back({{"fakeIndex", static_cast<int>(levelList["levelLists"].size())}, {"levelIndex", t}});
+    std::set<std::string> written;
+    for (int k = 0; k < kCourses; ++k) {
+        CourseDef& def = courses[static_cast<size_t>(k)];
+        CourseOut course = BuildCourse(def, infos, root, ok, written);
+        std::vector<std::pair<int, int>> targets;
+        float time = 60;
+        CourseTargets(def, course, targets, time);
+        const std::string name = "Movers_" + std::to_string(k + 1);
+        const int templateIndex = static_cast<int>(templateNames.size());
+        templateNames.push_back("Levels/" + name);
+        std::string items = "{\"items\": [\n";
+        for (size_t i = 0; i < course.lines.size(); ++i) items += course.lines[i] + (i + 1 < course.lines.size() ? ",\n" : "\n");
+        items += "]}\n";
+        ok &= WriteFile(root / "Levels/Items" / (name + ".json"), items);
+        ordered_json tj = ordered_json::array();
+        for (auto [c, n] : targets) tj.push_back({{"colorType", kColorNames[c]}, {"count", n}});
+        ordered_json level = {{"name", name},
+                              {"components",
+                               {{{"type", "Level"},
+                                 {"themeIndex", def.theme},
+                                 {"levelData", "Levels/Items/" + name},
+                                 {"levelType", def.type},
+                                 {"targetItems", tj},
+                                 {"levelTime", time}}}}};
+        ok &= WriteFile(root / "Levels" / (name + ".json"), level.dump(2) + "\n");
+        levelList["levelLists"].push_back(
+            {{"fakeIndex", static_cast<int>(levelList["levelLists"].size())}, {"levelIndex", templateIndex}});
+        std::printf("course %-9s theme %d  %3zu items  %6lld cubes (per floor:", name.c_str(), def.theme, course.objects.size(),
+                    course.cubes);
+        for (long long zc : course.zoneCubes) std::printf(" %lld", zc);
+        std::printf(")  %3.0f s  targets:", time);
+        for (auto [c, n] : targets) std::printf(" %s %d", kColorNames[c], n);
+        std::printf("%s\n", def.laneRun ? "  ends in a lane run" : "");
+    }
     ok &= WriteFile(root / "Levels/LevelList.json", levelList.dump(2) + "\n");
 
     // The level objects the hazards use.

@@ -14,10 +14,17 @@
 #include "game/ball/JoyStickControl.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
+#include "game/ball/BallRunController.h"
 #include "game/level_objects/Bomb.h"
 #include "game/level_objects/Bridge.h"
 #include "game/level_objects/Obstacle.h"
 #include "game/core/GameManager.h"
+#include "game/level_objects/ButtonPlatform.h"
+#include "game/level_objects/Elevator.h"
+#include "game/level_objects/HorizontalElevator.h"
+#include "game/level_objects/InteractiveButton.h"
+#include "game/level_objects/JumpRamp.h"
+#include "game/level_objects/Rails.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
 
@@ -122,6 +129,205 @@ void AutoPlay::Refresh(const glm::vec2& me) {
         }
         ground_ = glm::vec4(lo, hi);
     }
+    if (!courseScanned_ && hasGround_) {
+        courseScanned_ = true;
+        ScanCourse(*scene);
+    }
+}
+
+// ---- courses --------------------------------------------------------------------------------
+
+void AutoPlay::ScanCourse(br::Scene& scene) {
+    floors_.clear();
+    links_.clear();
+    for (br::BoxCollider* box : scene.FindObjectsOfType<br::BoxCollider>()) {
+        const br::Transform* t = box->transform();
+        if (box->gameObject()->name() != "Top" || !t->parent() || t->parent()->gameObject()->name().rfind("Ground", 0) != 0)
+            continue;
+        const glm::mat4& m = t->localToWorldMatrix();
+        Floor f{glm::vec2(std::numeric_limits<float>::max()), glm::vec2(-std::numeric_limits<float>::max()), -1e9f};
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 corner = box->center + 0.5f * box->size * glm::vec3(i & 1 ? 1 : -1, 1, i & 2 ? 1 : -1);
+            const glm::vec3 w = glm::vec3(m * glm::vec4(corner, 1.0f));
+            f.lo = glm::min(f.lo, Flat(w));
+            f.hi = glm::max(f.hi, Flat(w));
+            f.top = std::max(f.top, w.y);
+        }
+        floors_.push_back(f);
+    }
+    if (floors_.size() < 2) return;
+    auto floorOf = [this](glm::vec2 p, float y) { return FloorAt({p.x, y + 0.3f, p.y}); };
+    for (ButtonPlatform* bp : scene.FindObjectsOfType<ButtonPlatform>()) {
+        if (!bp->interactiveButton || !bp->elevatorActiveTransform) continue;
+        const glm::vec3 button = bp->interactiveButton->transform()->position();
+        const glm::vec3 top = bp->elevatorActiveTransform->transform()->position();
+        Link l{LinkKind::Button};
+        l.from = floorOf(Flat(button), button.y);
+        l.entry = {top.x, top.z - 5.5f};
+        l.through = {top.x, top.z + 5.0f};
+        l.to = FloorAt({l.through.x, 50.0f, l.through.y});
+        l.mover = bp->interactiveButton.Get();
+        l.deck = bp->elevatorTransform;
+        l.deckUp = top;
+        l.needLevel = 5;
+        links_.push_back(l);
+    }
+    for (Elevator* e : scene.FindObjectsOfType<Elevator>()) {
+        const glm::vec3 at = e->transform()->position();
+        Link l{LinkKind::Lift};
+        l.from = floorOf(Flat(at), e->elevatorOffPosY);
+        l.entry = {at.x, at.z - 3.2f};
+        l.through = {at.x, at.z + 3.5f};
+        l.to = floorOf(l.through, e->elevatorOnPosY);
+        l.mover = e;
+        links_.push_back(l);
+    }
+    for (JumpRamp* r : scene.FindObjectsOfType<JumpRamp>()) {
+        if (!r->targetPoint) continue;
+        const glm::vec3 at = r->transform()->position(), to = r->targetPoint->transform()->position();
+        Link l{LinkKind::Ramp};
+        l.from = floorOf(Flat(at), at.y);
+        l.to = floorOf(Flat(to), to.y);
+        l.entry = {at.x, at.z - 3.0f};
+        l.through = {at.x, at.z + 0.5f};
+        l.mover = r;
+        links_.push_back(l);
+    }
+    for (Rails* r : scene.FindObjectsOfType<Rails>()) {
+        const glm::vec3 at = r->transform()->position();
+        const float half = r->groundTransform ? r->groundTransform->transform()->lossyScale().z * 0.5f : 2.5f;
+        Link l{LinkKind::Rails};
+        l.entry = {at.x, at.z - half - 2.5f};
+        l.through = {at.x, at.z + half + 2.0f};
+        l.from = FloorAt({l.entry.x, 50.0f, l.entry.y});
+        l.to = FloorAt({l.through.x, 50.0f, l.through.y});
+        l.mover = r;
+        l.needLevel = r->level;
+        links_.push_back(l);
+    }
+    std::erase_if(links_, [](const Link& l) { return l.from < 0 || l.to < 0 || l.from == l.to; });
+    // Floors without movers between them (a ground cut by bridges) are one play area as before.
+    if (links_.empty()) floors_.clear();
+    for (HorizontalElevator* h : scene.FindObjectsOfType<HorizontalElevator>()) sliders_.emplace_back(h->gameObject());
+    for (br::BoxCollider* box : scene.FindObjectsOfType<br::BoxCollider>())
+        if (box->gameObject()->name().rfind("Hurdle", 0) == 0) hurdles_.emplace_back(box->gameObject());
+}
+
+int AutoPlay::FloorAt(const glm::vec3& p) const {
+    // The highest floor under the point (a little tolerance: a ball sinks into nothing).
+    int best = -1;
+    for (size_t i = 0; i < floors_.size(); ++i) {
+        const Floor& f = floors_[i];
+        if (p.x < f.lo.x || p.x > f.hi.x || p.z < f.lo.y || p.z > f.hi.y || f.top > p.y + 0.05f) continue;
+        if (best < 0 || f.top > floors_[static_cast<size_t>(best)].top) best = static_cast<int>(i);
+    }
+    return best;
+}
+
+const AutoPlay::Link* AutoPlay::NextLink(int floor, float ballLevel) const {
+    for (const Link& l : links_)
+        if (l.from == floor && l.mover && ballLevel >= static_cast<float>(l.needLevel)) return &l;
+    return nullptr;
+}
+
+bool AutoPlay::FollowLink(const Link& link, const glm::vec3& ball, float, glm::vec2& dir) {
+    const glm::vec2 me = Flat(ball);
+    auto toward = [&](glm::vec2 p) { return Unit(p - me); };
+    auto near = [&](glm::vec2 p, float r) { return glm::distance(p, me) < r; };
+    switch (link.kind) {
+    case LinkKind::Button: {
+        auto* button = static_cast<InteractiveButton*>(link.mover.Get());
+        if (!button) return false;
+        if (!button->isPressed) {
+            dir = toward(Flat(button->transform()->position()));
+            return true;
+        }
+        // Wait for the ramp to stand.
+        if (link.deck && link.deck->transform()->position().y < link.deckUp.y - 0.05f) return false;
+        if (linkStage_ == 0 && !near(link.entry, 0.8f)) {
+            dir = toward(link.entry);
+            return true;
+        }
+        linkStage_ = 1;
+        dir = toward(link.through);
+        return true;
+    }
+    case LinkKind::Lift: {
+        auto* lift = static_cast<Elevator*>(link.mover.Get());
+        if (!lift) return false;
+        const glm::vec3 at = lift->transform()->position();
+        const float bottom = lift->elevatorOffPosY, top = lift->elevatorOnPosY;
+        const BallMovement* bm = BallMovement::Instance();
+        const float r = bm ? bm->diameter * 0.5f : 0.5f;
+        const bool onLift = std::fabs(ball.x - at.x) < 1.5f && std::fabs(ball.z - at.z) < 1.5f && ball.y - r > at.y - 0.15f;
+        if (!onLift) {
+            // Wait touching its edge; roll on as it comes down to the bottom stop, and give up
+            // (back to waiting, never under it) once it has risen again.
+            const glm::vec2 wait = Flat(at) + Unit(link.entry - Flat(at)) * (1.5f + r + 0.15f);
+            const float above = at.y - bottom;
+            if (linkStage_ == 2 && above > 0.4f) linkStage_ = 1;
+            if (linkStage_ < 2) {
+                if (!near(wait, 0.25f)) {
+                    dir = toward(wait) * std::min(1.0f, glm::distance(wait, me) + 0.3f);
+                    return true;
+                }
+                if (!(above < 0.15f && lift->velocity.y < 0.0f)) return false;
+                linkStage_ = 2;
+            }
+            dir = toward(Flat(at));
+            return true;
+        }
+        linkStage_ = 3;
+        // Ride up, and over the last stretch press on toward the upper floor so as to roll off
+        // the moment the lift is level with it.
+        if (at.y < top - 0.8f) return false;
+        dir = toward(link.through);
+        return true;
+    }
+    case LinkKind::Ramp:
+    case LinkKind::Rails:
+        if (linkStage_ == 0 && !near(link.entry, 0.7f)) {
+            dir = toward(link.entry);
+            return true;
+        }
+        linkStage_ = 1;
+        // Straight along the mover's axis: small corrections back onto it.
+        dir = Unit(glm::vec2((link.through.x - me.x) * 2.0f, 1.0f));
+        if (link.through.y < me.y) dir = toward(link.through);
+        return true;
+    }
+    return false;
+}
+
+bool AutoPlay::LaneRunSteer() {
+    BallMovement* ball = BallMovement::Instance();
+    BallRunController* run = ball ? ball->GetComponent<BallRunController>() : nullptr;
+    if (!run || !run->running()) return false;
+    const glm::vec3 p = ball->transform()->position();
+    // Keep off the next hurdle ahead: to the side of the road away from it.
+    float want = 0.0f;
+    float nearest = 14.0f;
+    for (const auto& h : hurdles_) {
+        if (!h) continue;
+        const glm::vec3 at = h->transform()->position();
+        const float ahead = at.z - p.z;
+        if (ahead < -0.5f || ahead > nearest) continue;
+        nearest = ahead;
+        want = at.x - run->originXPos <= 0.0f ? 0.4f : -0.4f;
+    }
+    const float ratio = std::clamp(0.5f + want, 0.0f, 1.0f);
+    const glm::vec2 screen = br::Input::screenSize();
+    if (laneFinger_ < 0.0f || !down_) {
+        laneFinger_ = run->xRatio;
+        if (!down_) {
+            br::Input::PointerDown({laneFinger_ * screen.x, 0.25f * screen.y});
+            down_ = true;
+            return true;
+        }
+    }
+    laneFinger_ = std::clamp(laneFinger_ + (ratio - run->xRatio), 0.0f, 1.0f);
+    br::Input::PointerMove({laneFinger_ * screen.x, 0.25f * screen.y});
+    return true;
 }
 
 bool AutoPlay::Banned(const CollectableParent* p) const {
@@ -178,9 +384,13 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     size_t bestIndex = 0;
     float bestScore = std::numeric_limits<float>::max();
     std::vector<const CollectableParent*> tooBig;
+    hold_ = false;
+    // On a course only the floor the ball is on counts; the rest is reached by its movers.
+    const int floor = floors_.size() > 1 ? FloorAt(ball) : -1;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const CollectableParent* p = objects_[i].Get();
         if (!p || p->collectables.empty() || useful_[i] < 0) continue;
+        if (floors_.size() > 1 && FloorAt(p->transform()->position() + glm::vec3(0, 0.3f, 0)) != floor) continue;
         const bool takeable = static_cast<float>(p->level) <= ballLevel;
         if (!takeable) tooBig.push_back(p);
         if (Banned(p)) continue;
@@ -216,9 +426,28 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     glm::vec2 dir(0.0f);
     const float margin = ballDiameter * 0.5f + 0.8f;
     glm::vec2 target = best ? Aim(bestIndex) : me;
+    const bool bestHelps = best && static_cast<float>(best->level) <= ballLevel && useful_[bestIndex] > 0;
+    if ((floor >= 0 && !bestHelps) || link_) {
+        if (const Link* link = link_ ? link_ : floor >= 0 ? NextLink(floor, ballLevel) : nullptr) {
+            if (link != link_) linkStage_ = 0;
+            link_ = link;
+            glm::vec2 along(0.0f);
+            if (!FollowLink(*link, ball, ballLevel, along)) {
+                hold_ = true;
+                return glm::vec2(0.0f);
+            }
+            if (link_ && floor == link->to) {
+                link_ = nullptr;  // arrived
+            } else {
+                return along;
+            }
+        }
+    }
+    glm::vec4 area = ground_;
+    if (floor >= 0) area = glm::vec4(floors_[static_cast<size_t>(floor)].lo, floors_[static_cast<size_t>(floor)].hi);
     if (hasGround_) {
         // Aim at the object's inner side when it stands by the edge.
-        const glm::vec2 lo = glm::vec2(ground_.x, ground_.y) + margin, hi = glm::vec2(ground_.z, ground_.w) - margin;
+        const glm::vec2 lo = glm::vec2(area.x, area.y) + margin, hi = glm::vec2(area.z, area.w) - margin;
         if (lo.x < hi.x && lo.y < hi.y) target = glm::clamp(target, lo, hi);
     }
     if (best) dir = Unit(Waypoint(me, target, ballDiameter) - me);
@@ -241,6 +470,12 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
             if (d < bombReach && d > 1e-4f) away += off / d * (bombReach - d) / bombReach * 2.0f;
         }
     }
+    for (const auto& slider : sliders_) {
+        if (!slider) continue;
+        const glm::vec2 off = me - Flat(slider->transform()->position());
+        const float d = glm::length(off), r = reach + 0.6f;
+        if (d < r && d > 1e-4f) away += off / d * (r - d) / r;
+    }
     for (const glm::vec3& hole : holes_) {
         const glm::vec2 off = me - Flat(hole);
         const float d = glm::length(off);
@@ -248,7 +483,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     }
     if (hasGround_) {
         // Off the edges: the nearer, the harder.
-        const float edge[4] = {me.x - ground_.x, me.y - ground_.y, ground_.z - me.x, ground_.w - me.y};
+        const float edge[4] = {me.x - area.x, me.y - area.y, area.z - me.x, area.w - me.y};
         const glm::vec2 inward[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
         for (int i = 0; i < 4; ++i)
             if (edge[i] < margin) away += inward[i] * (margin - std::max(edge[i], 0.0f)) / margin * 2.0f;
@@ -293,7 +528,17 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
     }
     BallMovement* ball = BallMovement::Instance();
     if (!ball || !ball->onGame) return;
+    if (ball->laneRun()) {
+        LaneRunSteer();
+        return;
+    }
+    if (ball->movementLock) return;  // in the air: the stick does nothing
     glm::vec2 dir = ChooseDirection(ball->transform()->position(), static_cast<float>(std::max(ball->level, 1)), ball->diameter);
+    if (hold_) {
+        // Waiting for a mover: the finger stays down where it went down, the ball stops.
+        if (down_) br::Input::PointerMove(anchor * br::Input::screenSize());
+        return;
+    }
     if (dir == glm::vec2(0.0f)) {
         // Nothing left: wander, turning a little now and then.
         if (std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < 0.02f) {
@@ -320,4 +565,13 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     target_ = nullptr;
     banned_.clear();
     refreshIn_ = 0;
+    floors_.clear();
+    links_.clear();
+    sliders_.clear();
+    hurdles_.clear();
+    courseScanned_ = false;
+    hold_ = false;
+    link_ = nullptr;
+    linkStage_ = 0;
+    laneFinger_ = -1.0f;
 }

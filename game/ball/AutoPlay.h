@@ -19,6 +19,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Random.h"
+#include "engine/scene/GameObject.h"
 
 #include "engine/runtime/Engine.h"
 
@@ -96,4 +97,40 @@ private:
     };
     std::vector<Ban> banned_;
     bool Banned(const class CollectableParent* p) const;
+
+    // ---- courses: floors joined by movers ------------------------------------------------
+    // The floors (ground tops) and the movers that join them, found once per level. The bot
+    // takes what it can on the floor it is on; when nothing there helps any more it goes on by
+    // the mover that leaves that floor: presses the button once it is big enough and rolls up
+    // the ramp, waits for the lift at the bottom and rides it to the top, takes the jump ramp,
+    // or rides the rails once the ball is their size. On the lane run it keeps off the hurdles.
+    struct Floor {
+        glm::vec2 lo, hi;
+        float top;
+    };
+    enum class LinkKind { Button, Lift, Ramp, Rails };
+    struct Link {
+        LinkKind kind;
+        int from = -1, to = -1;
+        glm::vec2 entry{0.0f}, through{0.0f};
+        br::Ref<br::Object> mover;  // the button, lift, ramp or rails
+        int needLevel = 0;
+        br::Ref<br::GameObject> deck;  // a button's ramp, and where it stands when up
+        glm::vec3 deckUp{0.0f};
+    };
+    void ScanCourse(br::Scene& scene);
+    int FloorAt(const glm::vec3& p) const;
+    // The link out of this floor the bot should take now, or null.
+    const Link* NextLink(int floor, float ballLevel) const;
+    // Steers along a link; false when the ball should simply wait where it is.
+    bool FollowLink(const Link& link, const glm::vec3& ball, float ballLevel, glm::vec2& dir);
+    bool LaneRunSteer();
+    std::vector<Floor> floors_;
+    std::vector<Link> links_;
+    std::vector<br::Ref<br::GameObject>> sliders_, hurdles_;
+    bool courseScanned_ = false;
+    bool hold_ = false;      // this frame: keep still (waiting for a lift)
+    int linkStage_ = 0;      // progress along the current link
+    const Link* link_ = nullptr;
+    float laneFinger_ = -1.0f;  // the finger's x on the lane run, in viewport units
 };
