@@ -2158,8 +2158,8 @@ void CourseTargets(const CourseDef& def, const CourseOut& course, std::vector<st
     targets.emplace_back(7, static_cast<int>(want));
     sum += want;
     const float walk = course.length * 1.6f + def.width * 0.8f;
-    const float t = 45.0f + walk / 2.0f + static_cast<float>(sum) / 120.0f + 12.0f * static_cast<float>(def.links.size()) +
-                    (def.laneRun ? 15.0f : 0.0f);
+    const float t = 35.0f + walk / 3.0f + static_cast<float>(sum) / 160.0f + 8.0f * static_cast<float>(def.links.size()) +
+                    (def.laneRun ? 10.0f : 0.0f);
     time = std::clamp(std::ceil(t / 5.0f) * 5.0f, 60.0f, 300.0f);
 }
 
