@@ -17,12 +17,7 @@
 #include "game/level_objects/InteractiveButton.h"
 #include "game/level_objects/JumpRamp.h"
 #include "game/level_objects/SpeedArea.h"
-// The reaction texts come with the HUD's reaction-text manager; until it exists the warning is
-// only an event.
-#if __has_include("game/hud/ReactionTextManager.h")
 #include "game/hud/ReactionTextManager.h"
-#define BR_HAS_REACTION_TEXTS 1
-#endif
 
 BR_REGISTER_COMPONENT(BallMovement) {
     t.Field("currentMoveSpeed", &BallMovement::currentMoveSpeed);
@@ -188,10 +183,8 @@ void BallMovement::VerticalPositionHandler() {
             isOnButton = true;
             if (level < 5) {
                 br::GameEvents::Emit({{"button", "too small"}});
-#ifdef BR_HAS_REACTION_TEXTS
                 if (ReactionTextManager* m = ReactionTextManager::Instance())
                     m->CreateReactionText("Too Small!", br::Color{1.0f, 1.0f, 1.0f, 1.0f}, [] {});
-#endif
             } else {
                 button->Pressed();
             }
