@@ -235,6 +235,19 @@ Picture Badge(vec3 color, const std::function<float(vec2)>& mark) {
     return p;
 }
 
+// A cog: teeth round a ring, a hole in the middle.
+float Gear(vec2 q, vec2 c, float outer, float inner, float hole, int teeth) {
+    const vec2 d = q - c;
+    const float a = std::atan2(d.y, d.x);
+    const float sector = 2.0f * kPi / float(teeth);
+    const float local = std::fmod(a + 2.0f * kPi + sector * 0.25f, sector) - sector * 0.5f;  // -half..half
+    const float r = glm::length(d);
+    const float toothHalf = sector * 0.26f;
+    const float tooth = std::max(std::abs(local) * r - toothHalf * r, r - outer);  // a block out to `outer`
+    const float body = r - inner;
+    return std::max(std::min(body, tooth), hole - r);
+}
+
 Picture Heart() {
     Picture p(128, 128);
     const vec3 red = Hex(0xF03E52);
@@ -402,6 +415,11 @@ int main(int argc, char** argv) {
     save(Badge(Hex(0x4CCB5C), [](vec2 q) { return std::min(Segment(q, {38, 62}, {56, 80}, 8), Segment(q, {56, 80}, {90, 42}, 8)); }),
          "Tick");
     save(Heart(), "Heart");
+    save(Badge(Hex(0x8A93A6), [](vec2 q) { return Gear(q, {64, 60}, 40, 30, 12, 8); }), "Gear");
+    save(Badge(Hex(0x3A86FF), [](vec2 q) { return std::min(RoundBox(q, {50, 60}, {8, 26}, 4), RoundBox(q, {78, 60}, {8, 26}, 4)); }),
+         "Pause");
+    save(Badge(Hex(0xEF476F), [](vec2 q) { return std::min(Segment(q, {42, 38}, {86, 82}, 8), Segment(q, {86, 38}, {42, 82}, 8)); }),
+         "Close");
     save(Coin(), "Coin");
     save(Clock(), "BoosterTime");
     save(SizeUp(), "BoosterSize");

@@ -2,8 +2,8 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
-#include "engine/storage/Settings.h"
 #include "game/core/GameManager.h"
+#include "game/menus/SettingsPanel.h"
 
 BR_REGISTER_COMPONENT(SoundManager) {
     t.Field("soundAndVolumes", &SoundManager::soundAndVolumes);
@@ -20,8 +20,11 @@ void SoundManager::Start() {
     // The sources live on the camera; without one, on this manager's own object.
     cameraTransform = cam ? cam->transform() : transform();
     audioSources = cameraTransform->gameObject()->GetComponentsInChildren<br::AudioSource>(true);
-    // The settings panel keeps the stored volume; read it the same way until it exists here.
-    globalVolume = br::Settings::GetFloat("Volume", 1.0f);
+    // The settings pop-up keeps the volume: its stored value now, every change from then on.
+    if (SettingsPanel* settings = SettingsPanel::Instance()) {
+        globalVolume = settings->volumeValue;
+        settings->OnVolumeChange.Subscribe(this, [this](float volume) { VolumeChange(volume); });
+    }
 }
 
 void SoundManager::PlaySound(SoundType soundType) {

@@ -10,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "game/ball/BallMovement.h"
 #include "game/ball/JoyStickControl.h"
 #include "game/collection/CollectableController.h"
@@ -27,6 +28,7 @@
 #include "game/level_objects/Rails.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
+#include "game/menus/LevelPanel.h"
 
 namespace {
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
@@ -40,6 +42,14 @@ glm::vec3 Where(const CollectableParent& p) {
         p.nonStaticTotalMeshTransform->GetComponent<br::MeshRenderer>()->enabled())
         return p.nonStaticTotalMeshTransform->transform()->position();
     return p.transform()->position();
+}
+// Presses a control by its object name, as a tap on it would.
+bool ClickButton(br::Scene* scene, const char* name) {
+    br::GameObject* go = scene ? scene->Find(name) : nullptr;
+    br::Button* button = go ? go->GetComponent<br::Button>() : nullptr;
+    if (!button || !button->IsInteractable()) return false;
+    button->Click();
+    return true;
 }
 }  // namespace
 
@@ -515,10 +525,10 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
     if (gm->gameStatus == GameManager::GameStatus::MENU) {
         br::Scene* scene = br::SceneManager::ActiveScene();
         Level* level = scene ? scene->FindObjectOfType<Level>() : nullptr;
-        if (!started_ && level && level->isLoaded()) {
-            started_ = true;
-            br::ScriptActions::Run("start");
-        }
+        // As a player starts: PLAY, then the level pop-up's start control once it has come up.
+        if (!started_ && level && level->isLoaded()) started_ = ClickButton(scene, "PlayButton");
+        else if (started_ && LevelPanel::Instance() && LevelPanel::Instance()->isShown())
+            ClickButton(scene, "LevelStartButton");
         return;
     }
     if (gm->gameStatus != GameManager::GameStatus::PLAY) {

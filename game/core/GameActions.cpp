@@ -3,12 +3,25 @@
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 #include "game/economy/LivesManager.h"
+#include "game/menus/LevelPanel.h"
+#include "game/menus/PausePanel.h"
 
 namespace {
 const bool registered = [] {
-    // The menu's play control: shows the level and starts it when a life is left.
+    // The menu's play control: the level pop-up with a life left, else the no-more-lives one.
+    br::ScriptActions::Register("play", [](const std::string&) {
+        if (LivesManager* lives = LivesManager::Instance()) lives->PlayLevelButton();
+    });
+    // Play at once: the play control, then the level pop-up's start control.
     br::ScriptActions::Register("start", [](const std::string&) {
         if (LivesManager* lives = LivesManager::Instance()) lives->PlayLevelButton();
+        if (LevelPanel* panel = LevelPanel::Instance()) panel->StartButton();
+    });
+    br::ScriptActions::Register("pause", [](const std::string&) {
+        if (PausePanel* pause = PausePanel::Instance()) pause->PauseButton();
+    });
+    br::ScriptActions::Register("resume", [](const std::string&) {
+        if (PausePanel* pause = PausePanel::Instance()) pause->ClosePanel();
     });
     br::ScriptActions::Register("success", [](const std::string&) {
         if (GameManager* gm = GameManager::Instance()) gm->Success();

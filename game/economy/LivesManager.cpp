@@ -8,7 +8,11 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "game/core/GameManager.h"
+#include "game/audio/SoundManager.h"
 #include "game/core/UIManager.h"
+#include "game/economy/NoMoreLivesPanel.h"
+#include "game/menus/LevelPanel.h"
+#include "game/menus/PopUp.h"
 #include "game/levels/LevelManager.h"
 
 BR_REGISTER_COMPONENT(LivesManager) {
@@ -18,7 +22,10 @@ BR_REGISTER_COMPONENT(LivesManager) {
         .Field("livesImages", &LivesManager::livesImages)
         .Field("activeLiveSprite", &LivesManager::activeLiveSprite)
         .Field("deactiveLiveSprite", &LivesManager::deactiveLiveSprite)
-        .Method("PlayLevelButton", &LivesManager::PlayLevelButton);
+        .Field("mainMenuCanvasGroup", &LivesManager::mainMenuCanvasGroup)
+        .Method("PlayLevelButton", &LivesManager::PlayLevelButton)
+        .Method("NoMoreLivesPanelActivate", &LivesManager::NoMoreLivesPanelActivate)
+        .Method("NoMoreLivesPanelDeactivate", &LivesManager::NoMoreLivesPanelDeactivate);
 }
 
 LivesManager::CatchUp LivesManager::ApplyCatchUp(int lives, float elapsed, float missing, float T) {
@@ -89,14 +96,11 @@ void LivesManager::OnApplicationPause(bool paused) {
 
 void LivesManager::PlayLevelButton() {
     if (playerLives <= 0) {
-        // The no-more-lives pop-up comes with the menus; until then the play control stays shut.
-        isEnablePanel = true;
-        br::GameEvents::Emit({{"panel", "no more lives"}});
+        NoMoreLivesPanelActivate();
         return;
     }
+    if (LevelPanel* panel = LevelPanel::Instance()) panel->OpenPanel();
     if (LevelManager* level = LevelManager::Instance()) level->OpenLevel();
-    // The level pop-up with its start control comes with the menus; until then play starts at once.
-    if (UIManager* ui = UIManager::Instance()) ui->StartGameButton();
 }
 
 void LivesManager::PlayerFailed() {
@@ -114,6 +118,8 @@ void LivesManager::UpdateLivesUI() {
 void LivesManager::ShowTime(float seconds) {
     const std::string text = FormatTime(seconds);
     if (reamingTimeText) reamingTimeText->SetText(text);
+    if (!reamingTimeText_2)
+        if (NoMoreLivesPanel* panel = NoMoreLivesPanel::Instance()) reamingTimeText_2 = panel->countdownText;
     if (reamingTimeText_2 && reamingTimeText_2->gameObject()->activeInHierarchy()) reamingTimeText_2->SetText(text);
 }
 
@@ -134,7 +140,10 @@ br::Routine LivesManager::RegainRoutine() {
     while (playerLives < kMaxLives) {
         playerLives = std::max(playerLives + 1, 0);
         UpdateLivesUI();
-        if (isEnablePanel) isEnablePanel = false;  // the no-more-lives pop-up closes (its panel comes with the menus)
+        if (isEnablePanel) {
+            NoMoreLivesPanelDeactivate();
+            if (openSequence) openSequence.Kill();
+        }
         if (playerLives >= kMaxLives) break;
         float elapsed = 0;
         while (elapsed < timeToRegainLife) {
@@ -146,4 +155,47 @@ br::Routine LivesManager::RegainRoutine() {
     }
     remainingTimeForNextLife = timeToRegainLife;
     SetDisplayActive(false);
+}
+
+// ---- the no-more-lives pop-up ----------------------------------------------------------------
+
+void LivesManager::SetMenuAlpha(float popUpAlpha) {
+    if (!mainMenuCanvasGroup)
+        if (UIManager* ui = UIManager::Instance())
+            if (ui->menuPanel) mainMenuCanvasGroup = ui->menuPanel->GetComponent<br::PanelGroup>();
+    if (mainMenuCanvasGroup) mainMenuCanvasGroup->SetAlpha(1.0f - std::clamp(popUpAlpha, 0.0f, 1.0f));
+}
+
+void LivesManager::NoMoreLivesPanelActivate() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(SoundType::Click);
+    NoMoreLivesPanel* parts = NoMoreLivesPanel::Instance();
+    if (!parts) return;
+    const bool wasOpen = isEnablePanel;
+    isEnablePanel = true;
+    openSequence.Kill();
+    PopUp::Options options;
+    options.onAlpha = [this](float a) { SetMenuAlpha(a); };
+    br::Ref<LivesManager> self(this);
+    options.onComplete = [self] {
+        if (self) self->openSequence = {};
+    };
+    openSequence = PopUp::Open(parts->noMoreLivesPanel.Get(), parts->noMorePanelCanvasGroup.Get(),
+                               parts->noMoreLivesPopUp ? parts->noMoreLivesPopUp->transform() : nullptr,
+                               PopUp::kFromBelow, parts->animationTime, this, options);
+    ShowTime(remainingTimeForNextLife);
+    if (!wasOpen) PopUp::Report("NoMoreLivesPanel", true);
+}
+
+void LivesManager::NoMoreLivesPanelDeactivate() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(SoundType::Click);
+    NoMoreLivesPanel* parts = NoMoreLivesPanel::Instance();
+    if (parts) {
+        PopUp::Options options;
+        options.onAlpha = [this](float a) { SetMenuAlpha(a); };
+        PopUp::Close(parts->noMoreLivesPanel.Get(), parts->noMorePanelCanvasGroup.Get(),
+                     parts->noMoreLivesPopUp ? parts->noMoreLivesPopUp->transform() : nullptr, parts->animationTime,
+                     this, options);
+    }
+    if (isEnablePanel) PopUp::Report("NoMoreLivesPanel", false);
+    isEnablePanel = false;
 }

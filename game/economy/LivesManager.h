@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/core/WallClock.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
@@ -22,7 +24,9 @@ public:
     br::Ref<br::Text> reamingTimeText_2;  // scene-set: a second countdown, written while its object is active
     std::vector<br::Ref<br::Image>> livesImages;  // scene-set: one icon per life
     br::SpritePtr activeLiveSprite, deactiveLiveSprite;
+    br::Ref<br::PanelGroup> mainMenuCanvasGroup;  // scene-set; unset: the UI manager's menu panel's group
     bool isEnablePanel = false;
+    br::TweenSequence openSequence;
     br::WallClock::TimePoint lastActiveTime{};
     bool hasLastActiveTime = false;
 
@@ -34,6 +38,8 @@ public:
     // no-more-lives notice.
     void PlayLevelButton();
     void PlayerFailed();
+    void NoMoreLivesPanelActivate();
+    void NoMoreLivesPanelDeactivate();
     void UpdateLivesUI();
     void Save() { OnApplicationQuit(); }
 
@@ -49,4 +55,5 @@ private:
     br::Routine RegainRoutine();
     void ShowTime(float seconds);
     void SetDisplayActive(bool active);
+    void SetMenuAlpha(float popUpAlpha);
 };
