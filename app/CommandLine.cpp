@@ -28,7 +28,7 @@ std::string Usage() {
            "  --headless          run without a window, at a fixed frame time\n"
            "  --frames N          stop after N frames (headless default: 600; windowed: until closed)\n"
            "  --fixed-dt S        seconds per frame in headless runs (default 0.016667)\n"
-           "  --seed N            seed for all randomness (default 12345)\n"
+           "  --seed N            seed for all randomness (default: 12345 headless, the clock in a window)\n"
            "  --data-dir DIR      keep stored settings and analytics in DIR\n"
            "  --assets DIR        read the game's assets from DIR\n"
            "  --scene NAME        start in scene NAME instead of the boot scene\n"
@@ -48,6 +48,8 @@ std::string Usage() {
            "  --replay FILE       play a saved replay back (headless or windowed) and say whether it ends\n"
            "                      as recorded; a bad file or another version's exits with code 2\n"
            "  --colour-symbols    draw a shape per cube colour on cubes and target icons (stored: stays on)\n"
+           "  --debug             developer keys: Space exports the level list and starts a size-up, S hands\n"
+           "                      out cubes\n"
            "  --help              show this text\n";
 }
 
@@ -88,6 +90,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
                 error = "--seed takes a whole number, not '" + v + "'";
                 return std::nullopt;
             }
+            o.seedGiven = true;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--assets") {
@@ -100,6 +103,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             }
         } else if (a == "--describe-levels") {
             o.describeLevels = true;
+        } else if (a == "--debug") {
+            o.debug = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--colour-symbols") {

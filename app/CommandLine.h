@@ -12,6 +12,8 @@ struct Options {
     int frames = -1;           // -1: headless default, or until the window closes
     float fixedDt = 1.0f / 60.0f;
     uint64_t seed = 12345;
+    bool seedGiven = false;    // windowed play without --seed draws its seed from the clock
+    bool debug = false;        // the developer keyboard shortcuts
     std::string dataDir;
     std::string assetsDir;
     bool events = false;

@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "engine/core/WallClock.h"
 #include "game/levels/DailyLevel.h"
 #include "game/rendering/ColourSymbols.h"
+#include "game/core/GameManager.h"
 #include "game/levels/LevelReport.h"
 #include "game/replay/Ghost.h"
 #include "game/replay/ReplayRecorder.h"
@@ -147,6 +149,10 @@ int Run(const Options& o) {
     config.draw = !o.noRender;
     config.frameTime = [&recorder, &window](float dt) { return recorder.FrameTime(dt, window.windowed()); };
     if (!window.Open(config)) return finish(2);
+    // A player's window draws a new random pool on every launch; headless runs stay repeatable.
+    if (window.windowed() && !o.seedGiven && !replay)
+        Random::Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    GameManager::debugControls = o.debug;
 
     const std::string first =
         !o.scene.empty() ? o.scene : (o.level > 0 || replay || !o.daily.empty()) ? std::string("Game") : kBuildOrder.front();

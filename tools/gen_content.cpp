@@ -2290,11 +2290,15 @@ int main(int argc, char** argv) {
         const int gw = static_cast<int>(std::ceil(lv.width)), gl = static_cast<int>(std::ceil(lv.length + 3.0f));
         const std::string ground = "Ground" + std::to_string(plan.theme) + "_" + std::to_string(gw) + "x" + std::to_string(gl);
         const std::string border = "Border_" + std::to_string(gl);
+        // The ends are closed too, by walls across the whole width and over the side walls' ends,
+        // so no stick direction rolls the ball off the ground.
+        const std::string endBorder = "Border_" + std::to_string(gw + 1);
         if (groundNames.insert(ground).second)
             ok &= WriteFile(root / "Items/Platforms" / (ground + ".json"),
                             GroundTemplate(ground, static_cast<float>(gw), static_cast<float>(gl), groundTop[plan.theme], groundEdge[plan.theme]));
-        if (groundNames.insert(border).second)
-            ok &= WriteFile(root / "Items/Platforms" / (border + ".json"), BorderTemplate(border, static_cast<float>(gl)));
+        for (const auto& [name, length] : {std::pair{border, gl}, std::pair{endBorder, gw + 1}})
+            if (groundNames.insert(name).second)
+                ok &= WriteFile(root / "Items/Platforms" / (name + ".json"), BorderTemplate(name, static_cast<float>(length)));
 
         std::vector<std::string> lines;
         const float zc = gl * 0.5f - 3.0f;  // the ground starts 3 units behind the ball
@@ -2316,6 +2320,9 @@ int main(int argc, char** argv) {
         }
         lines.push_back(ItemLine(border, -gw * 0.5f - 0.15f, 0, zc, 0, {}));
         lines.push_back(ItemLine(border + " (1)", gw * 0.5f + 0.15f, 0, zc, 0, {}));
+        const std::string endCopy = endBorder == border ? border + " (2)" : endBorder;
+        lines.push_back(ItemLine(endCopy, 0, 0, -3.0f - 0.15f, 90, {}));
+        lines.push_back(ItemLine(endBorder == border ? border + " (3)" : endBorder + " (1)", 0, 0, gl - 3.0f + 0.15f, 90, {}));
         std::map<std::string, int> copies;
         for (const auto& p : lv.items) {
             const std::string& n = p.info->model->name;

@@ -6,6 +6,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "engine/services/Analytics.h"
 #include "engine/tween/Tween.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/services/Analytics.h"
@@ -122,8 +123,32 @@ void BallMovement::Update() {
         JoystickSmoothing();
         MoveStep();
         VerticalPositionHandler();
+        PutBackIfOffGround();
     }
     RotateHandle();
+}
+
+void BallMovement::PutBackIfOffGround() {
+    const glm::vec3 pos = transform()->position();
+    const auto hit = br::PhysicsWorld::Get().Raycast(pos + glm::vec3(0, 50, 0), {0, -1, 0}, br::kInfinity, groundLayerMask,
+                                                     br::QueryTriggers::Ignore);
+    const float bottom = pos.y - diameter * 0.5f;
+    if (hit && bottom > hit->point.y - diameter * 0.5f) {
+        offGroundTime_ = 0.0f;
+        bool allEdgesOnGround = fallOfValues.size() == vectorList.size();
+        for (bool on : fallOfValues) allEdgesOnGround = allEdgesOnGround && on;
+        if (bottom - hit->point.y < kAirborne && allEdgesOnGround) {
+            lastStandPosition = pos;
+            hasStood_ = true;
+        }
+        return;  // over the ground (in the air it comes down by itself)
+    }
+    offGroundTime_ += br::Time::deltaTime;
+    if (offGroundTime_ < kPutBackAfter || !hasStood_) return;
+    offGroundTime_ = 0.0f;
+    transform()->SetPosition(lastStandPosition);
+    smoothJoystickDirection = glm::vec3(0.0f);
+    br::GameEvents::Emit({{"ball", "put back"}});
 }
 
 glm::vec3 BallMovement::SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt) {

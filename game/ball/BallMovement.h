@@ -60,6 +60,10 @@ public:
     // Thresholds of the ground pass: the ball's bottom above the ground.
     static constexpr float kAirborne = 0.25f;
     static constexpr float kGrounded = 0.1f;
+    // Off the ground this long (nothing under it, or sunk below it), the ball is put back where it
+    // last stood with ground under all four of its edges; only time is lost.
+    static constexpr float kPutBackAfter = 0.5f;
+    glm::vec3 lastStandPosition{0.0f};
 
     void Awake() override;
     void Start() override;
@@ -78,6 +82,9 @@ public:
     // solid sphere of its diameter, its mass by size level), steering locked; then `action`.
     void LevelDone(std::function<void()> action);
     bool laneRun() const { return laneRun_; }
+    // Each moving frame: remembers where the ball stands safely, puts it back there once it has
+    // been off the ground for kPutBackAfter.
+    void PutBackIfOffGround();
 
     // One critically damped step of `current` toward `target` from rest.
     static glm::vec3 SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt);
@@ -95,5 +102,7 @@ private:
     int offRide_ = 0;
     static constexpr int kRideGap = 30;  // ground passes
     void Ride(const br::Object* what, const char* key, const char* value);
+    bool hasStood_ = false;
+    float offGroundTime_ = 0.0f;
     void OnBallHit(const br::ControllerColliderHit& hit) { lastHitPoint = hit.point; }
 };

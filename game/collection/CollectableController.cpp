@@ -252,8 +252,10 @@ br::Routine CollectableController::ReportCubes() {
 
 void CollectableController::Update() {
     // Development shortcuts: S held hands out a cube a frame (dropped), Space starts a size-up.
-    if (br::Input::GetKey(br::Key::S)) GetCubeTransform();
-    if (br::Input::GetKeyDown(br::Key::Space)) StartRoutine(SizeUpRoutine());
+    if (GameManager::debugControls) {
+        if (br::Input::GetKey(br::Key::S)) GetCubeTransform();
+        if (br::Input::GetKeyDown(br::Key::Space)) StartRoutine(SizeUpRoutine());
+    }
     CalculatePhysics();
     if (!calculatePhysicsLock) SegmentDirectionCalulcate();
 }

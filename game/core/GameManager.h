@@ -36,6 +36,9 @@ public:
     void WaitAndRun(float delay, std::function<void()> action);
 
     static const char* StatusName(GameStatus s);
+    // The developer shortcuts on the keyboard (the level list export, the size-up and cube keys)
+    // answer only when the game was started with --debug.
+    static inline bool debugControls = false;
 
 private:
     void SetStatus(GameStatus s);

@@ -63,8 +63,8 @@ void InGamePanel::OpenPanel() {
         seq.Append(br::Tween::LocalMove(inGameTopPanel->transform(), glm::vec3(0.0f), animationTime)
                        .SetEase(br::Ease::OutBack));
     }
-    // The three pops run whether or not a counter holds a target: an inactive one stays unseen.
-    const int popped = std::min<int>(kPoppedCounters, static_cast<int>(targetItems.size()));
+    // Every counter pops, whether or not it holds a target: an inactive one stays unseen.
+    const int popped = static_cast<int>(targetItems.size());
     for (int i = 0; i < popped; ++i) {
         if (!targetItems[i]) {
             seq.AppendInterval(itemAnimationTime);

@@ -5,7 +5,7 @@
 // down or up.
 //
 // Opening fills the counters from the current level and slides the panel in from above while it
-// fades in, then pops counters 0, 1 and 2 in one after another. The panel opens when the in-game
+// fades in, then pops its counters (up to four) in one after another. The panel opens when the in-game
 // panel is shown (InGamePanelOpener on that panel) and is offered to the scene's controls too.
 //
 //   Transform* counter = InGamePanel::Instance()->GetItemTransform(ColorType::RED);
@@ -27,7 +27,6 @@ public:
     static constexpr float kOffscreen = 1000.0f;  // how far above (opening) or below (closing) it slides
     static constexpr float kBoosterSlotHeight = 120.0f;
     static constexpr float kBoosterBoxWidth = 100.0f;
-    static constexpr int kPoppedCounters = 3;
 
     // Scene-set.
     br::Ref<br::GameObject> inGameTopPanel;

@@ -165,7 +165,7 @@ void LevelManager::Start() {
 }
 
 void LevelManager::Update() {
-    if (br::Input::GetKeyDown(br::Key::Space)) ExportLevelList();
+    if (GameManager::debugControls && br::Input::GetKeyDown(br::Key::Space)) ExportLevelList();
 }
 
 void LevelManager::OpenLevel() {

@@ -70,7 +70,7 @@ void SuccessPanel::OpenPanel() {
         else seq.AppendInterval(starAnimationTime);
     }
     sequence_ = seq;
-    PopUp::Report("SuccessPanel", true, {{"stars", earned_}});
+    PopUp::Report("SuccessPanel", true, {{"stars", earned_}, {"timeLeft", lm ? lm->currentTime : 0.0f}});
 }
 
 void SuccessPanel::ClosePanel() {

@@ -4,7 +4,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/ball/JoyStickControl.h"
 #include "game/core/GameManager.h"
-#include "game/economy/LivesManager.h"
+#include "game/levels/LevelManager.h"
 #include "game/menus/PopUp.h"
 #include "game/menus/SettingsPanel.h"
 
@@ -23,6 +23,11 @@ BR_REGISTER_COMPONENT(PausePanel) {
 namespace {
 void Click() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySound(SoundType::Click);
+}
+// The countdown as the pop-up opens and closes: the player sees it has not moved.
+nlohmann::json TimeLeft() {
+    LevelManager* lm = LevelManager::Instance();
+    return {{"timeLeft", lm ? lm->currentTime : 0.0f}};
 }
 bool Playing() {
     GameManager* gm = GameManager::Instance();
@@ -50,7 +55,7 @@ void PausePanel::OpenPanel() {
     options.unscaled = true;
     sequence_ = PopUp::Open(pausePanel.Get(), pauseCanvasGroup.Get(), pausePopUp ? pausePopUp->transform() : nullptr,
                             PopUp::kFromBelow, animationTime, this, options);
-    if (!open_) PopUp::Report("PausePanel", true);
+    if (!open_) PopUp::Report("PausePanel", true, TimeLeft());
     open_ = true;
 }
 
@@ -70,7 +75,7 @@ void PausePanel::ClosePanel() {
     sequence_ = PopUp::Close(pausePanel.Get(), pauseCanvasGroup.Get(), pausePopUp ? pausePopUp->transform() : nullptr,
                              animationTime, this, options);
     open_ = false;
-    PopUp::Report("PausePanel", false);
+    PopUp::Report("PausePanel", false, TimeLeft());
 }
 
 void PausePanel::PauseButton() {

@@ -323,6 +323,28 @@ TEST_F(BallTest, TheHolesSurroundingsDrawTheBallGentlyTowardIt) {
     EXPECT_FALSE(bm->blackHoleEnv);
 }
 
+// Off the ground (past an edge, or sunk below it) for half a second, the ball comes back to the
+// last place it stood with ground under all its edges, and stays there.
+TEST_F(BallTest, ABallOffTheGroundIsPutBackWhereItLastStood) {
+    Play();
+    for (glm::vec3 lost : {glm::vec3(25, 0.4f, 0), glm::vec3(0, -3, 0)}) {
+        SCOPED_TRACE(lost.y);
+        Steer({1, 0, 0});
+        simulate(0.5f);
+        Steer({0, 0, 0});
+        simulate(0.5f);
+        const glm::vec3 stood = ball->transform()->position();
+        ball->transform()->SetPosition(lost);
+        simulate(0.4f);
+        EXPECT_LT(ball->transform()->position().y, lost.y) << "still falling";
+        simulate(0.2f);
+        EXPECT_LT(glm::distance(ball->transform()->position(), stood), 0.05f);
+        simulate(1.0f);
+        EXPECT_NEAR(ball->transform()->position().y, 0.375f, 0.05f) << "on the ground again";
+    }
+    EXPECT_EQ(Count("ball", "put back"), 2);
+}
+
 // A ball of the biggest size driven at a shipped border for seconds, straight on and along it,
 // stays on the level's side and on the ground: the low wall's top edge holds it.
 TEST_F(BallTest, TheBorderHoldsTheBiggestBall) {

@@ -227,6 +227,7 @@ TEST_F(GrowthTest, SuccessOrFailureLocksAndStopsTheController) {
 TEST_F(GrowthTest, SpaceStartsASizeUpAndTheCountIsReportedEverySecond) {
     StartPlay();
     events.clear();
+    GameManager::debugControls = true;
     Input::KeyDown(Key::Space);
     step();
     Input::Reset();

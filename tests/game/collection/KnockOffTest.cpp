@@ -4,6 +4,8 @@
 // thrown cube, GetCubeTransform's copy-or-detach rule, and the S shortcut.
 #include <gtest/gtest.h>
 
+#include "game/core/GameManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -486,6 +488,7 @@ TEST_F(KnockOffTest, HoldingSHandsOutACubeEveryFrame) {
     for (int i = 0; i < 40; ++i) HullCube(static_cast<size_t>(i) % kDirections.size(), 0.3f + 0.001f * static_cast<float>(i));
     SetCount(40);
     const size_t objects = scene().ObjectCount();
+    GameManager::debugControls = true;
     Input::KeyDown(Key::S);
     step(5);
     EXPECT_EQ(controller->InsideCubeCount(), 35);

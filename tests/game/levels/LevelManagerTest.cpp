@@ -296,15 +296,24 @@ TEST_F(LevelManagerTest, DebugJumpStoresTheTypedLevel) {
     }
 }
 
-TEST_F(LevelManagerTest, SpaceExportsTheLevelList) {
+TEST_F(LevelManagerTest, SpaceExportsTheLevelListInDebugRunsOnly) {
     LevelManager* lm = Make();
     lm->levels.resize(3);
     lm->randomLevels = {"Levels/Random/Level_7", "Levels/Random/Level_x", "Levels/Random/Level_2"};
-    Log::SetQuiet(false);
+    const auto file = Paths::DataDir() / "levelListData.json";
+    std::filesystem::remove(file);
+    GameManager::debugControls = false;
     Input::KeyDown(Key::Space);
     step();
+    Input::KeyUp(Key::Space);
+    step();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a player's Space writes nothing";
+    Log::SetQuiet(false);
+    GameManager::debugControls = true;
+    Input::KeyDown(Key::Space);
+    step();
+    GameManager::debugControls = false;
     Log::SetQuiet(true);
-    const auto file = Paths::DataDir() / "levelListData.json";
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();

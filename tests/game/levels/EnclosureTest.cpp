@@ -1,0 +1,91 @@
+// Every shipped level's ground is walled in on all four sides, high enough for the biggest ball
+// to stay on it: rays from just inside each edge, low and near the top of a wall, meet a wall.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/Template.h"
+#include "game/levels/Level.h"
+#include "game/levels/LevelData.h"
+#include "support/EngineFixture.h"
+
+namespace br::test {
+namespace {
+
+class EnclosureTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Resources::SetRoot(std::filesystem::path(BR_ASSET_DIR) / "Resources");
+    }
+    void TearDown() override {
+        Resources::SetRoot({});
+        EngineFixture::TearDown();
+    }
+};
+
+struct Edge {
+    glm::vec3 from, to, outward;
+};
+
+TEST_F(EnclosureTest, EveryShippedGroundIsWalledIn) {
+    const auto folder = Resources::Root() / "Levels" / "Items";
+    int levels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        Engine::Get().NewEmptyScene("Enclosure");
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto file = LevelFiles::ReadLevelItems(text.str(), entry.path().string(), error);
+        ASSERT_TRUE(file) << error;
+        std::vector<GameObject*> grounds;
+        for (const auto& item : file->items) {
+            const std::string name = Level::CleanItemName(item.levelItemName);
+            const bool ground = name.rfind("Ground", 0) == 0;
+            if (!ground && name.rfind("Border", 0) != 0) continue;
+            auto tpl = Resources::LoadTemplate("Items/Platforms/" + name, &error);
+            ASSERT_TRUE(tpl) << error;
+            const glm::quat rot = item.rotation == glm::quat(0, 0, 0, 0) ? glm::quat(1, 0, 0, 0) : item.rotation;
+            GameObject* go = Instantiate(*tpl, scene(), item.position, rot);
+            if (ground) grounds.push_back(go);
+        }
+        ASSERT_FALSE(grounds.empty());
+        step();
+        for (GameObject* g : grounds)
+            for (BoxCollider* top : g->GetComponentsInChildren<BoxCollider>()) {
+                const glm::vec3 c = top->transform()->position();
+                const glm::vec3 half = top->transform()->lossyScale() * 0.5f;
+                const float inset = 0.05f;
+                const float x0 = c.x - half.x + inset, x1 = c.x + half.x - inset;
+                const float z0 = c.z - half.z + inset, z1 = c.z + half.z - inset;
+                const Edge edges[] = {{{x0, 0, z0}, {x0, 0, z1}, {-1, 0, 0}},
+                                      {{x1, 0, z0}, {x1, 0, z1}, {1, 0, 0}},
+                                      {{x0, 0, z0}, {x1, 0, z0}, {0, 0, -1}},
+                                      {{x0, 0, z1}, {x1, 0, z1}, {0, 0, 1}}};
+                for (const Edge& e : edges) {
+                    const int samples = static_cast<int>(glm::length(e.to - e.from) / 0.5f) + 1;
+                    for (int i = 0; i <= samples; ++i) {
+                        const glm::vec3 at = glm::mix(e.from, e.to, static_cast<float>(i) / static_cast<float>(samples));
+                        for (float y : {0.1f, 0.75f}) {
+                            const auto hit = PhysicsWorld::Get().Raycast(at + glm::vec3(0, y, 0), e.outward, 1.0f);
+                            ASSERT_TRUE(hit) << "no wall beyond (" << at.x << ", " << y << ", " << at.z << ") toward ("
+                                             << e.outward.x << ", " << e.outward.z << ")";
+                        }
+                    }
+                }
+            }
+        ++levels;
+    }
+    EXPECT_GE(levels, 30);
+}
+
+}  // namespace
+}  // namespace br::test
