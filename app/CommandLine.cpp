@@ -34,7 +34,7 @@ std::string Usage() {
            "  --scene NAME        start in scene NAME instead of the boot scene\n"
            "  --events            print game and analytics events as JSON lines\n"
            "  --script FILE       play scripted input: timed actions, keys, taps and clicks\n"
-           "  --autoplay          let the bot play: it starts the level and steers the ball by finger\n"
+           "  --autoplay          let the bot play: it presses PLAY and START and steers the ball by finger\n"
            "  --until-end         stop two seconds after the level is won or lost\n"
            "  --no-render         headless: run the game without drawing (long bot runs; no screenshots)\n"
            "  --window WxH        window size in pixels (default 540x960, portrait)\n"
