@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/Script.h"
 #include "engine/physics/Collider.h"
@@ -29,6 +30,7 @@
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
 #include "game/menus/LevelPanel.h"
+#include "game/menus/PausePanel.h"
 
 namespace {
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
@@ -532,6 +534,13 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
         return;
     }
     if (gm->gameStatus != GameManager::GameStatus::PLAY) {
+        if (down_) br::Input::PointerUp(anchor * br::Input::screenSize());
+        down_ = false;
+        return;
+    }
+    // Paused (the pop-up up, or time still slowed while it closes): the finger comes off, and
+    // goes down afresh once play runs again.
+    if (br::Time::timeScale < 1.0f || (PausePanel::Instance() && PausePanel::Instance()->isOpen())) {
         if (down_) br::Input::PointerUp(anchor * br::Input::screenSize());
         down_ = false;
         return;

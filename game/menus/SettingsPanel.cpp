@@ -38,6 +38,10 @@ void SettingsPanel::Awake() {
     const int v = br::Settings::GetInt("Vibration", 1);
     vibration = v == 1;
     br::Haptics::SetEnabled(v == 1);
+    // The controls show the stored values from the start.
+    if (soundSlider) soundSlider->SetValueWithoutNotify(volumeValue);
+    if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(vibration);
+    if (greyModeToggle) greyModeToggle->SetIsOnWithoutNotify(br::Settings::GetInt("GreyMode", 0) == 1);
     if (soundSlider) soundSlider->onValueChanged.Subscribe(this, [this](float value) { SoundVolumeChange(value); });
     if (vibrationToggle) vibrationToggle->onValueChanged.Subscribe(this, [this](bool on) { VibrationToggleChange(on); });
     if (greyModeToggle) greyModeToggle->onValueChanged.Subscribe(this, [this](bool on) { GreyModeToggleChange(on); });

@@ -13,7 +13,7 @@
 namespace br::test {
 namespace {
 
-struct Run {
+struct FlowRun {
     std::vector<nlohmann::json> lines;
     std::string err;
     // The n-th line that has all of `match`'s keys with its values, or null.
@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    Run Play(const std::string& script, int frames, std::vector<std::string> extra = {}) {
+    FlowRun Play(const std::string& script, int frames, std::vector<std::string> extra = {}) {
         const auto file = dir_ / "script.txt";
         std::ofstream(file) << script;
         std::vector<std::string> args = {"--headless", "--scene", "Game", "--events", "--frames", std::to_string(frames),
@@ -55,7 +55,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         auto r = RunProcess(GameBinary(), args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        Run run;
+        FlowRun run;
         run.err = r.err;
         for (auto& l : r.Lines()) run.lines.push_back(nlohmann::json::parse(l));
         return run;
@@ -76,11 +76,13 @@ protected:
 
 int StarsFor(double left) { return left > 10.0 ? 3 : left > 5.0 ? 2 : 1; }
 
-// PLAY → the level pop-up with the level's target → the bot starts it → pause from the HUD (the
-// countdown stands still) → resume → the bot wins → the success pop-up a second later with the
-// stars the time left gives.
+// PLAY → the level pop-up with the level's target → the bot starts it → pause (the countdown
+// stands still) → resume → the bot wins → the success pop-up a second later with the stars the
+// time left gives. The bot's finger is on the screen all the while, so the script pauses and
+// resumes through the controls' own handlers (a tap would fight the bot's drag); the HUD's button
+// and the pop-up's resume button are tapped in the runs without the bot.
 TEST_F(MenusFlowTest, PlayPauseResumeWinWithStars) {
-    const Run run = Play("at 2.5 click PauseButton\nat 4.5 click ResumeButton\n", 700,
+    const FlowRun run = Play("at 2.5 action pause\nat 4.5 action resume\n", 700,
                          {"--level", "1", "--autoplay", "--seed", "7", "--until-end"});
     const int64_t levelOpen = run.FrameOf({{"popup", "LevelPanel"}, {"open", true}});
     const int64_t levelClosed = run.FrameOf({{"popup", "LevelPanel"}, {"open", false}});
@@ -106,8 +108,19 @@ TEST_F(MenusFlowTest, PlayPauseResumeWinWithStars) {
     EXPECT_EQ((*success)["stars"], StarsFor((*success)["timeLeft"].get<double>()));
 }
 
+// The HUD's pause button and the pop-up's resume button, tapped as a finger would.
+TEST_F(MenusFlowTest, TheHudButtonPausesAndResumeGoesOn) {
+    const FlowRun run = Play("at 0.5 click PlayButton\nat 1.8 click LevelStartButton\nat 3.5 click PauseButton\n"
+                             "at 5.5 click ResumeButton\n",
+                             420);
+    const nlohmann::json* paused = run.Find({{"popup", "PausePanel"}, {"open", true}});
+    const nlohmann::json* resumed = run.Find({{"popup", "PausePanel"}, {"open", false}});
+    ASSERT_TRUE(paused && resumed) << run.err;
+    EXPECT_NEAR((*paused)["timeLeft"].get<double>(), (*resumed)["timeLeft"].get<double>(), 0.003);
+}
+
 TEST_F(MenusFlowTest, TheFailPopUpComesASecondAfterTheFailure) {
-    const Run run = Play("at 0.5 action start\nat 1.5 action fail\n", 200);
+    const FlowRun run = Play("at 0.5 action start\nat 1.5 action fail\n", 200);
     const int64_t failed = run.FrameOf({{"event", "level failed"}});
     ASSERT_GT(failed, 0) << run.err;
     EXPECT_NEAR(static_cast<double>(run.FrameOf({{"popup", "FailPanel"}, {"open", true}}) - failed), 60.0, 1.0);
@@ -124,7 +137,7 @@ TEST_F(MenusFlowTest, FiveFailuresEmptyTheLivesAndALifeComingBackClosesTheNotice
                   std::to_string(t + 2) + " click RetryButton\n";
     }
     script += "at 17 click PlayButton\n";
-    const Run first = Play(script, 1140);
+    const FlowRun first = Play(script, 1140);
     EXPECT_EQ(first.Count({{"event", "level failed"}}), 5) << first.err;
     EXPECT_EQ(Stored("PlayerLives"), 0);
     const int64_t notice = first.FrameOf({{"popup", "NoMoreLivesPanel"}, {"open", true}});
@@ -136,7 +149,7 @@ TEST_F(MenusFlowTest, FiveFailuresEmptyTheLivesAndALifeComingBackClosesTheNotice
         Settings::SetString("LastClosedTime", std::to_string(WallClock::ToBinary(WallClock::Now())));
         Settings::SetFloat("RemainingTimeForNextLife", 8.0f);
     });
-    const Run second = Play("at 0.5 click PlayButton\n", 720);
+    const FlowRun second = Play("at 0.5 click PlayButton\n", 720);
     const int64_t opened = second.FrameOf({{"popup", "NoMoreLivesPanel"}, {"open", true}});
     const int64_t closed = second.FrameOf({{"popup", "NoMoreLivesPanel"}, {"open", false}});
     ASSERT_GT(opened, 0) << second.err;
@@ -146,10 +159,10 @@ TEST_F(MenusFlowTest, FiveFailuresEmptyTheLivesAndALifeComingBackClosesTheNotice
 
 // Lives, money, boosters owned and the level reached are read back by the next launch.
 TEST_F(MenusFlowTest, TheStateSurvivesARestart) {
-    const Run first = Play("at 1.0 click BoosterTimeButton\nat 1.5 action start\nat 3.0 action fail\nat 5.0 click RetryButton\n",
+    const FlowRun first = Play("at 1.0 click BoosterTimeButton\nat 1.5 action start\nat 3.0 action fail\nat 5.0 click RetryButton\n",
                            330, {"--level", "3"});
     ASSERT_GT(first.FrameOf({{"event", "level failed"}}), 0) << first.err;
-    const Run second = Play("at 1.0 action start\nat 2.0 action success\nat 4.0 click NextButton\n", 300);
+    const FlowRun second = Play("at 1.0 action start\nat 2.0 action success\nat 4.0 click NextButton\n", 300);
     const nlohmann::json* started = second.Find({{"event", "level started"}});
     ASSERT_TRUE(started) << second.err;
     EXPECT_EQ((*started)["args"]["level"], 3) << "the second launch plays the stored level";
@@ -168,7 +181,7 @@ TEST_F(MenusFlowTest, BuyArmAndPlayATimeBooster) {
         Settings::SetInt("Booster_TIME", 0);
         Settings::SetInt("LevelIndex", 2);
     });
-    const Run run = Play(
+    const FlowRun run = Play(
         "at 1.0 click BoosterTimeButton\nat 1.8 click BuyButton\nat 2.6 click ShopCloseButton\nat 3.4 click PlayButton\n"
         "at 4.8 click LevelStartButton\nat 8.0 click PauseButton\n",
         520);

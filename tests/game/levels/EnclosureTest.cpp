@@ -1,5 +1,5 @@
 // Every shipped level's ground is walled in on all four sides, high enough for the biggest ball
-// to stay on it: rays from just inside each edge, low and near the top of a wall, meet a wall.
+// to stay on it: probes just past each edge, low and near the top of a wall, are inside a wall.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,9 +75,11 @@ TEST_F(EnclosureTest, EveryShippedGroundIsWalledIn) {
                     for (int i = 0; i <= samples; ++i) {
                         const glm::vec3 at = glm::mix(e.from, e.to, static_cast<float>(i) / static_cast<float>(samples));
                         for (float y : {0.1f, 0.75f}) {
-                            const auto hit = PhysicsWorld::Get().Raycast(at + glm::vec3(0, y, 0), e.outward, 1.0f);
-                            ASSERT_TRUE(hit) << "no wall beyond (" << at.x << ", " << y << ", " << at.z << ") toward ("
-                                             << e.outward.x << ", " << e.outward.z << ")";
+                            // A small probe just past the edge, low and near a wall's top, is inside a wall.
+                            const glm::vec3 probe = at + e.outward * 0.2f + glm::vec3(0, y, 0);
+                            std::vector<Collider*> touching;
+                            ASSERT_GT(PhysicsWorld::Get().OverlapSphere(probe, 0.05f, touching), 0u)
+                                << "no wall at (" << probe.x << ", " << y << ", " << probe.z << ")";
                         }
                     }
                 }

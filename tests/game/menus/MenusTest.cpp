@@ -5,14 +5,18 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Script.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/Template.h"
 #include "engine/services/Haptics.h"
 #include "engine/ui/Widgets.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/UIManager.h"
 #include "game/economy/BoosterBuyPopUp.h"
 #include "game/economy/BoosterUI.h"
 #include "game/economy/LivesManager.h"
 #include "game/economy/MoneyManager.h"
+#include "game/hud/InGamePanel.h"
 #include "game/levels/LevelManager.h"
 #include "game/menus/EndPanels.h"
 #include "game/menus/LevelPanel.h"
@@ -82,7 +86,9 @@ TEST_F(MenusTest, PlayOpensTheLevelPopUpWithTheLevelsTargetsAndStartBeginsPlay) 
     const auto& targets = lm->currentLevel->targetItems;
     for (size_t i = 0; i < panel->targetItems.size(); ++i) {
         EXPECT_EQ(panel->targetItems[i]->gameObject()->activeSelf(), i < targets.size());
-        if (i < targets.size()) EXPECT_EQ(panel->targetItems[i]->startCount, targets[i].count);
+        if (i < targets.size()) {
+            EXPECT_EQ(panel->targetItems[i]->startCount, targets[i].count);
+        }
     }
     EXPECT_EQ(gm->gameStatus, GameManager::GameStatus::MENU) << "the pop-up waits for its start control";
     simulate(panel->animationTime + 0.05f);
@@ -95,6 +101,27 @@ TEST_F(MenusTest, PlayOpensTheLevelPopUpWithTheLevelsTargetsAndStartBeginsPlay) 
     simulate(0.1f);
     EXPECT_EQ(gm->gameStatus, GameManager::GameStatus::PLAY);
     EXPECT_EQ(PopUps("LevelPanel", false), 1);
+}
+
+// Every shipped level's targets have a counter of their own, in the HUD and in the level pop-up.
+TEST_F(MenusTest, EveryShippedLevelsTargetsHaveCounters) {
+    Load();
+    const size_t hud = InGamePanel::Instance()->targetItems.size();
+    const size_t popUp = LevelPanel::Instance()->targetItems.size();
+    EXPECT_EQ(hud, 4u);
+    EXPECT_EQ(popUp, 4u);
+    size_t most = 0;
+    for (const std::string& name : lm->levels) {
+        std::string error;
+        auto tpl = Resources::LoadTemplate(name, &error);
+        ASSERT_TRUE(tpl) << error;
+        for (const TemplateComponent& c : tpl->roots()[0].components)
+            if (c.fields.is_object() && c.fields.contains("targetItems")) {
+                EXPECT_LE(c.fields["targetItems"].size(), std::min(hud, popUp)) << name;
+                most = std::max(most, c.fields["targetItems"].size());
+            }
+    }
+    EXPECT_EQ(most, 4u) << "one shipped level has four targets";
 }
 
 TEST_F(MenusTest, TheLevelPopUpsCloseControlDropsTheArmedBoosters) {
@@ -126,9 +153,12 @@ TEST_F(MenusTest, EndPopUpsOpenOneSecondAfterTheEnd) {
         simulate(0.1f);
         ASSERT_GT(PopUpFrame(name, true), 0);
         EXPECT_NEAR(static_cast<double>(PopUpFrame(name, true) - ended), 60.0, 1.0);
-        if (win)
+        if (win) {
             for (auto& e : events)
-                if (e.value("popup", "") == "SuccessPanel") EXPECT_EQ(e["stars"], 2) << "exactly 10 s left";
+                if (e.value("popup", "") == "SuccessPanel") {
+                    EXPECT_EQ(e["stars"], 2) << "exactly 10 s left";
+                }
+        }
     }
 }
 
