@@ -54,8 +54,9 @@ protected:
 
 TEST_F(WindowTest, BootMenuPlayAndClose) {
     const auto script = dir_ / "script.txt";
-    // Boot takes 1.5 s; then the menu, a tap on PLAY, and the window is closed.
-    std::ofstream(script) << "at 3.0 click PlayButton\nat 4.5 quit\n";
+    // Boot takes 1.5 s; then the menu, a tap on PLAY, one on the level pop-up's START, and the
+    // window is closed.
+    std::ofstream(script) << "at 3.0 click PlayButton\nat 4.5 click LevelStartButton\nat 5.5 quit\n";
     auto r = RunProcess(GameBinary(), {"--events", "--data-dir", (dir_ / "data").string(), "--script", script.string()},
                         // The GL driver and X libraries keep allocations until exit and their stacks cannot be
                         // unwound to suppress them; our own leaks are checked by the headless runs.
@@ -71,7 +72,8 @@ TEST_F(WindowTest, BootMenuPlayAndClose) {
     };
     EXPECT_TRUE(has("scene", "load next")) << "the boot bar filled";
     EXPECT_TRUE(has("panel", "menu"));
-    EXPECT_TRUE(has("panel", "game")) << "the tap on PLAY switched to the in-game panel";
+    EXPECT_TRUE(has("popup", "LevelPanel")) << "the tap on PLAY opened the level pop-up";
+    EXPECT_TRUE(has("panel", "game")) << "the tap on START switched to the in-game panel";
     EXPECT_TRUE(has("event", "gameplay started"));
     Settings::Open(dir_ / "data" / "settings.db");
     EXPECT_TRUE(Settings::HasKey("LastClosedTime")) << "the quit handler saved the lives";
