@@ -50,7 +50,7 @@ bool ClickButton(br::Scene* scene, const char* name) {
     br::GameObject* go = scene ? scene->Find(name) : nullptr;
     br::Button* button = go ? go->GetComponent<br::Button>() : nullptr;
     if (!button || !button->IsInteractable()) return false;
-    button->Click();
+    br::ScriptActions::Run("press", name);
     return true;
 }
 }  // namespace

@@ -1,5 +1,7 @@
 // The named actions that headless scripts and the autoplay bot may call.
 #include "engine/input/Script.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 #include "game/economy/LivesManager.h"
@@ -16,6 +18,14 @@ const bool registered = [] {
     br::ScriptActions::Register("start", [](const std::string&) {
         if (LivesManager* lives = LivesManager::Instance()) lives->PlayLevelButton();
         if (LevelPanel* panel = LevelPanel::Instance()) panel->StartButton();
+    });
+    // A control pressed by its object name, as a finger's tap would (the bot starts levels so;
+    // replays record it as an action).
+    br::ScriptActions::Register("press", [](const std::string& name) {
+        br::Scene* scene = br::SceneManager::ActiveScene();
+        br::GameObject* go = scene ? scene->Find(name) : nullptr;
+        br::Button* button = go ? go->GetComponent<br::Button>() : nullptr;
+        if (button && button->IsInteractable()) button->Click();
     });
     br::ScriptActions::Register("pause", [](const std::string&) {
         if (PausePanel* pause = PausePanel::Instance()) pause->PauseButton();
