@@ -1,10 +1,15 @@
 # Blockroll: the two commands a developer needs are `make play` and `make test`.
 BUILD      ?= build
 TEST_BUILD ?= build-test
+WEB_BUILD  ?= build-web
+# Where `make serve-web` listens; HOST=0.0.0.0 lets a phone on the same network play.
+HOST       ?= 127.0.0.1
+PORT       ?= 8080
+export NODE_PATH ?= /usr/share/nodejs
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build play test bench clean
+.PHONY: deps build play test bench clean web serve-web web-test-deps bench-web
 
 deps:
 	@bash scripts/install-deps
@@ -24,12 +29,36 @@ $(TEST_BUILD)/build.ninja:
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF \
 	  -DBR_FAST_GAME=$(abspath $(BUILD))/blockroll -DBR_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots
 
-test: build $(TEST_BUILD)/build.ninja
+test: build web web-test-deps $(TEST_BUILD)/build.ninja
+	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The browser build: WebAssembly + WebGL2 in $(WEB_BUILD) (index.html, blockroll.js/.wasm/.data),
+# and blockroll-node to run it under node. Its libraries are built once (scripts/build-web-deps).
+$(WEB_BUILD)/build.ninja:
+	bash scripts/build-web-deps $(WEB_BUILD)/deps
+	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBR_TESTS=OFF -DBR_BENCH=OFF \
+	  -DBR_WEB_DEPS=$(abspath $(WEB_BUILD))/deps
+
+web: deps $(WEB_BUILD)/build.ninja
+	bash scripts/build-web-deps $(WEB_BUILD)/deps
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Frames per second in headless Chromium beside the desktop game (LEVELS=1,25).
+bench-web: build web web-test-deps
+	node bench/web/browser-fps.cjs $(WEB_BUILD) $(BUILD)/blockroll $(or $(LEVELS),1,25)
+
+serve-web: web
+	python3 scripts/serve-web $(WEB_BUILD) $(HOST) $(PORT)
+
+# What the browser tests drive Chromium with, from npm into the browser build's folder.
+web-test-deps:
+	@test -d $(WEB_BUILD)/npm/node_modules/puppeteer-core || \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --prefix $(WEB_BUILD)/npm puppeteer-core@26.3.0
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD)

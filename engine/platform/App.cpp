@@ -1,11 +1,16 @@
 #include "engine/platform/App.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include "engine/render/GL.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -33,9 +38,32 @@ bool MapKey(SDL_Keycode code, Key& out) {
         default: return false;
     }
 }
+#if defined(__EMSCRIPTEN__)
+// The canvas in the page: the browser window's height, and as wide as a portrait screen of that
+// height (the whole width on a phone held upright), in CSS pixels.
+glm::ivec2 PageSize() {
+    const int w = EM_ASM_INT({ return window.innerWidth; }), h = EM_ASM_INT({ return window.innerHeight; });
+    return {std::max(1, std::min(w, h * 9 / 16)), std::max(1, h)};
+}
+
+EM_BOOL OnPageResize(int, const EmscriptenUiEvent*, void* app) {
+    static_cast<App*>(app)->FitToPage();
+    return EM_FALSE;
+}
+#endif
 }  // namespace
 
 App::~App() { Close(); }
+
+void App::FitToPage() {
+#if defined(__EMSCRIPTEN__)
+    if (!window_) return;
+    const glm::ivec2 size = PageSize();
+    // SDL sizes the canvas in CSS pixels and its drawing buffer in device pixels.
+    SDL_SetWindowSize(window_, size.x, size.y);
+    UpdateDrawableSize();
+#endif
+}
 
 bool App::hasGL() const { return GraphicsDevice::HasGL(); }
 
@@ -60,15 +88,26 @@ bool App::Open(const AppConfig& config) {
             Log::Warning("app: no display (", SDL_GetError(), "): running headless");
         } else {
             sdlVideo_ = true;
+#if defined(__EMSCRIPTEN__)
+            // WebGL2, on a canvas that fills the page's height (FitToPage), at the device's pixel ratio.
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+            const glm::ivec2 page = PageSize();
+            const int width = page.x, height = page.y;
+            Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+#else
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            const int width = config.width, height = config.height;
+            Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
             if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-            window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       config.width, config.height, flags);
+            window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, flags);
             if (window_) glContext_ = SDL_GL_CreateContext(window_);
             if (!window_ || !glContext_) {
                 Log::Warning("app: no OpenGL 4.3 window (", SDL_GetError(), "): running headless");
@@ -81,6 +120,9 @@ bool App::Open(const AppConfig& config) {
                 SDL_GL_SetSwapInterval(0);
                 GraphicsDevice::AdoptWindowContext();
                 UpdateDrawableSize();
+#if defined(__EMSCRIPTEN__)
+                emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnPageResize);
+#endif
             }
         }
     }
@@ -99,6 +141,9 @@ bool App::Open(const AppConfig& config) {
 }
 
 void App::Close() {
+#if defined(__EMSCRIPTEN__)
+    if (window_) emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+#endif
     if (glContext_) {
         // GL objects still alive after this must not touch GL any more.
         GraphicsDevice::ReleaseWindowContext();
@@ -150,6 +195,10 @@ void App::HandleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_HIDDEN: SetPaused(true); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
+#if defined(__EMSCRIPTEN__)
+                // The page's tab shown again (SDL tells of `visibilitychange` as hidden and shown).
+                case SDL_WINDOWEVENT_SHOWN: SetPaused(false); break;
+#endif
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                     if (window_) UpdateDrawableSize();
@@ -246,6 +295,9 @@ void App::EndFrame() {
     if (config_.screenshotFrame >= 0 && Time::frameCount == config_.screenshotFrame) TakeScreenshot();
     if (!window_) return;
     SDL_GL_SwapWindow(window_);
+#if defined(__EMSCRIPTEN__)
+    return;  // the browser paces the frames: one per animation frame, never a sleep
+#endif
     // Sleep away what is left of this frame's share of a second.
     const double period = 1.0 / FrameRateCap();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -262,6 +314,25 @@ void App::NotifyQuitOnce() {
 int64_t App::Run(int64_t maxFrames, const std::function<bool()>& stop) {
     int64_t frames = 0;
     Engine& engine = Engine::Get();
+#if defined(__EMSCRIPTEN__)
+    if (window_) {
+        // The browser calls each frame on its animation frame; this never returns (what is on the
+        // stack stays, the code after the call does not run), as a phone's app never quits.
+        static App* app;
+        app = this;
+        emscripten_set_main_loop(
+            [] {
+                if (!app->BeginFrame()) {
+                    emscripten_cancel_main_loop();
+                    app->NotifyQuitOnce();
+                    return;
+                }
+                Engine::Get().RunFrame(app->FrameDelta());
+                app->EndFrame();
+            },
+            0, 1);
+    }
+#endif
     while ((maxFrames < 0 || frames < maxFrames) && BeginFrame()) {
         engine.RunFrame(FrameDelta());
         EndFrame();

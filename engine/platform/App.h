@@ -80,6 +80,8 @@ public:
     // Handles one SDL event as the window loop does (exposed so tests can feed events).
     void HandleEvent(const SDL_Event& e);
     bool quitRequested() const { return quit_; }
+    // Browser: sizes the window to the page (a portrait canvas filling its height).
+    void FitToPage();
     bool paused() const { return paused_; }
 
 private:

@@ -1,6 +1,6 @@
 #include "engine/render/GpuBuffer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 #include <algorithm>
 
@@ -27,7 +27,11 @@ void GpuBuffer::Release() {
 
 unsigned GpuBuffer::GlBuffer() {
     if (released_ || !GraphicsDevice::HasGL()) return 0;
+#if BR_GLES
+    const GLenum target = GL_ARRAY_BUFFER;  // WebGL2 has no indirect draws: the renderer reads data()
+#else
     const GLenum target = kind_ == Kind::IndirectArguments ? GL_DRAW_INDIRECT_BUFFER : GL_ARRAY_BUFFER;
+#endif
     if (id_ && !GraphicsDevice::Owns(generation_)) id_ = 0;  // another context's
     if (!id_) {
         glGenBuffers(1, &id_);

@@ -1,9 +1,12 @@
 #include "engine/render/GraphicsDevice.h"
 
+#include "engine/render/GL.h"
+
+#if !BR_GLES
 #include <dlfcn.h>
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
 #include <link.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -11,6 +14,16 @@
 #include "engine/core/Log.h"
 
 namespace br {
+#if BR_GLES
+// In the browser the only context is the page's WebGL2 canvas, which the window brings.
+bool GraphicsDevice::InitHeadless() {
+    if (backend_ != GraphicsBackend::None) return true;
+    error_ = "no headless OpenGL in the browser";
+    return false;
+}
+void GraphicsDevice::ReleaseHeadless() {}
+void GraphicsDevice::ShutdownHeadless() {}
+#else
 namespace {
 EGLDisplay g_display = EGL_NO_DISPLAY;
 EGLContext g_context = EGL_NO_CONTEXT;
@@ -105,6 +118,8 @@ void GraphicsDevice::ShutdownHeadless() {
     // Names of the old context are never deleted in a new one.
     ++generation_;
 }
+
+#endif
 
 void GraphicsDevice::AdoptWindowContext() {
     backend_ = GraphicsBackend::Window;

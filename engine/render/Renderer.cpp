@@ -1,6 +1,6 @@
 #include "engine/render/Renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 #include <algorithm>
 #include <array>
@@ -25,16 +25,23 @@ namespace br {
 namespace {
 
 constexpr int kGroupCubes = Renderer::kCubesPerInstance;
+#if BR_GLES
+// WebGL2 has no buffer textures: the records go into a 2D float texture this many texels wide
+// (grouped_records.glsl finds a texel's row and column the same way).
+constexpr int kRecordsWidth = 2048;
+#endif
 
 // One shader family (shaders/mesh.vert, mesh.frag), compiled in variants (see Variant), and the
 // shadow map's depth-only programs (shadow.vert, shadow.frag). `defines` picks the variant.
 GLuint Link(const char* vs, const char* fs, const std::string& defines) {
     const bool grouped = defines.find("GROUPED 1") != std::string::npos;
+    // GLSL ES reads an undefined name in #if as an error, not as 0.
+    const std::string_view ungrouped = defines.find("GROUPED") == std::string::npos ? "#define GROUPED 0\n" : "";
     const std::string groupCubes = grouped ? "#define GROUP_CUBES " + std::to_string(kGroupCubes) + "\n" : "";
     return LinkProgram("renderer",
-                       {defines, ShaderSource("eye_side.glsl"), groupCubes,
+                       {defines, ungrouped, ShaderSource("eye_side.glsl"), groupCubes,
                         grouped ? ShaderSource("grouped_records.glsl") : std::string_view(), ShaderSource(vs)},
-                       {defines, ShaderSource(fs)});
+                       {defines, ungrouped, ShaderSource(fs)});
 }
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
@@ -171,7 +178,13 @@ bool Renderer::EnsureGL() {
     k.uGroupedCount = glGetUniformLocation(k.shadowGrouped, "uRecordCount");
     glUseProgram(k.shadowGrouped);
     glUniform1i(glGetUniformLocation(k.shadowGrouped, "uRecords"), 2);
+#if BR_GLES
+    GLint rows = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &rows);
+    k.maxTexels = kRecordsWidth * rows;
+#else
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &k.maxTexels);
+#endif
     glGenBuffers(1, &k.instances);
     // A 1 × 1 "always lit" shadow map.
     glGenTextures(1, &k.dummyShadow);
@@ -330,7 +343,7 @@ void Renderer::UploadInstances() {
     up.resize(total);
     // The same records as a buffer texture, for cubes drawn many per instance.
     if (!k.recordsTex) glGenTextures(1, &k.recordsTex);
-    BindRecordsTexture(k.recordsTex, k.instances);  // on its new storage
+    BindRecordsTexture(k.recordsTex, k.instances, up.data(), total);  // on its new storage
     k.uploadedValid = true;
 }
 
@@ -477,14 +490,50 @@ void Renderer::BindGroupList(Mesh& mesh) {
     glBindVertexArray(k.groupVao);
 }
 
-void Renderer::BindRecordsTexture(unsigned texture, unsigned buffer) {
+void Renderer::BindRecordsTexture(unsigned texture, unsigned buffer, const void* bytes, size_t size) {
     Keep& k = *gl_;
     if (k.boundRecords == texture && !buffer) return;
     glActiveTexture(GL_TEXTURE2);
+#if BR_GLES
+    // The records copied into full rows of the 2D texture, and what is left into the last one.
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (buffer) {
+        const auto texels = static_cast<GLsizei>(size / 16);
+        const GLsizei rows = std::max<GLsizei>((texels + kRecordsWidth - 1) / kRecordsWidth, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kRecordsWidth, rows, 0, GL_RGBA, GL_FLOAT, nullptr);
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        const GLsizei full = texels / kRecordsWidth, rest = texels - full * kRecordsWidth;
+        if (full > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kRecordsWidth, full, GL_RGBA, GL_FLOAT, p);
+        if (rest > 0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, GL_RGBA, GL_FLOAT,
+                            p + static_cast<size_t>(full) * kRecordsWidth * 16);
+    }
+#else
+    (void)bytes;
+    (void)size;
     glBindTexture(GL_TEXTURE_BUFFER, texture);
     if (buffer) glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer);
+#endif
     glActiveTexture(GL_TEXTURE0);
     k.boundRecords = texture;
+}
+
+void Renderer::DrawElementsIndirect(unsigned indexType, const uint32_t (&args)[5], unsigned callerBuffer) {
+#if BR_GLES
+    // No indirect draws: the same draw from the arguments' CPU copy.
+    (void)callerBuffer;
+    const size_t indexSize = indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+    glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, static_cast<GLsizei>(args[0]), indexType,
+                                                  reinterpret_cast<const void*>(args[2] * indexSize),
+                                                  static_cast<GLsizei>(args[1]), static_cast<GLint>(args[3]), args[4]);
+#else
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, callerBuffer ? callerBuffer : OwnArguments(args));
+    glDrawElementsIndirect(GL_TRIANGLES, indexType, nullptr);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+#endif
 }
 
 void Renderer::CountDraw(bool shadowPass, int draws, int64_t instances, int64_t indicesPerInstance) {
@@ -495,6 +544,10 @@ void Renderer::CountDraw(bool shadowPass, int draws, int64_t instances, int64_t 
 }
 
 unsigned Renderer::OwnArguments(const uint32_t (&args)[5]) {
+#if BR_GLES
+    (void)args;
+    return 0;  // WebGL2 draws them from the CPU (DrawElementsIndirect)
+#else
     Keep& k = *gl_;
     const bool made = k.ownArgs != 0;
     if (!made) glGenBuffers(1, &k.ownArgs);
@@ -504,6 +557,7 @@ unsigned Renderer::OwnArguments(const uint32_t (&args)[5]) {
         std::memcpy(k.ownArgsHeld, args, sizeof args);
     }
     return k.ownArgs;
+#endif
 }
 
 void Renderer::SetGroupRange(bool shadowPass, int first, int count) {
@@ -561,14 +615,12 @@ void Renderer::DrawIndirect(IndirectDraw& d, DrawPath path, bool shadowPass) {
         const uint32_t count = static_cast<uint32_t>(records->count()), first = d.args->Read<uint32_t>(4);
         const uint32_t n = std::min(d.args->Read<uint32_t>(1), count > first ? count - first : 0u);
         if (!k.indirectTex) glGenTextures(1, &k.indirectTex);
-        BindRecordsTexture(k.indirectTex, vbo);
+        BindRecordsTexture(k.indirectTex, vbo, records->data().data(), records->byteSize());
         BindGroupList(*d.mesh);
         SetGroupRange(shadowPass, static_cast<int>(first), static_cast<int>(n));
         const uint32_t own[5] = {std::min<uint32_t>(n, kGroupCubes) * Mesh::kEyeFacesCount,
                                  (n + kGroupCubes - 1) / kGroupCubes, 0, 0, 0};
-        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, OwnArguments(own));
-        glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, nullptr);
-        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        DrawElementsIndirect(GL_UNSIGNED_SHORT, own);
         CountDraw(shadowPass, 1, n, Mesh::kEyeFacesCount);
         return;
     }
@@ -577,21 +629,20 @@ void Renderer::DrawIndirect(IndirectDraw& d, DrawPath path, bool shadowPass) {
     const GLuint vbo = records->GlBuffer();
     if (!vbo) return;
     glBindVertexBuffer(1, vbo, 0, sizeof(InstanceRecord));
-    GLuint args = d.args->GlBuffer();
-    if (!args) return;
-    uint32_t indexCount = d.args->Read<uint32_t>(0);
+    uint32_t args[5];
+    for (size_t i = 0; i < 5; ++i) args[i] = d.args->Read<uint32_t>(i);
     if (path == DrawPath::EyeFaces) {
         // The same draw of the same instances, over the three faces' indices: arguments of our
         // own.
-        const uint32_t turned[5] = {Mesh::kEyeFacesCount, d.args->Read<uint32_t>(1),
-                                    static_cast<uint32_t>(d.mesh->EyeFacesStart()), 0, d.args->Read<uint32_t>(4)};
-        args = OwnArguments(turned);
-        indexCount = Mesh::kEyeFacesCount;
+        const uint32_t turned[5] = {Mesh::kEyeFacesCount, args[1], static_cast<uint32_t>(d.mesh->EyeFacesStart()), 0,
+                                    args[4]};
+        DrawElementsIndirect(GL_UNSIGNED_INT, turned);
+    } else {
+        const GLuint buffer = BR_GLES ? 1u : d.args->GlBuffer();  // the CPU copy serves WebGL2
+        if (!buffer) return;
+        DrawElementsIndirect(GL_UNSIGNED_INT, args, buffer);
     }
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
-    glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr);
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
-    CountDraw(shadowPass, 1, d.args->Read<uint32_t>(1), indexCount);
+    CountDraw(shadowPass, 1, args[1], path == DrawPath::EyeFaces ? Mesh::kEyeFacesCount : args[0]);
 }
 
 void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
@@ -600,7 +651,8 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
     if (k.shadowSize != size) {
         if (!k.shadowTex) glGenTextures(1, &k.shadowTex);
         glBindTexture(GL_TEXTURE_2D, k.shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -610,7 +662,8 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
         if (!k.shadowFbo) glGenFramebuffers(1, &k.shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, k.shadowFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, k.shadowTex, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         k.shadowSize = size;
     }

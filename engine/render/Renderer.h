@@ -127,8 +127,12 @@ private:
     bool RecordsFit(size_t recordBytes) const;
     // The group index list is made from `mesh` (a unit cube with EyeFacesStart() >= 0).
     void BindGroupList(Mesh& mesh);
-    // On texture unit 2; with `buffer`, pointed at that buffer's (new) storage first.
-    void BindRecordsTexture(unsigned texture, unsigned buffer = 0);
+    // On texture unit 2; with `buffer`, pointed at that buffer's (new) storage first (WebGL2,
+    // without buffer textures: `bytes`, the buffer's CPU copy, copied into a 2D texture).
+    void BindRecordsTexture(unsigned texture, unsigned buffer = 0, const void* bytes = nullptr, size_t size = 0);
+    // Draws `args` (index count, instance count, first index, base vertex, first instance) of
+    // the bound vertex array: from the caller's arguments buffer when given, else from ours.
+    void DrawElementsIndirect(unsigned indexType, const uint32_t (&args)[5], unsigned callerBuffer = 0);
     void CountDraw(bool shadowPass, int draws, int64_t instances, int64_t indicesPerInstance);
     void SetGroupRange(bool shadowPass, int first, int count);  // on the grouped program in use
     // A renderer-owned indirect-arguments buffer holding `args` (sent only when they change).

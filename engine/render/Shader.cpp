@@ -1,6 +1,6 @@
 #include "engine/render/Shader.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 #include <string>
 
@@ -37,7 +37,18 @@ std::string_view ShaderSource(std::string_view name) {
     return {};
 }
 
-std::string_view ShaderPrelude() { return "#version 430 core\n"; }
+std::string_view ShaderPrelude() {
+#if BR_GLES
+    // WebGL2: GLSL ES 3.00, with the precisions desktop GLSL takes for granted; the records of
+    // cubes drawn many per instance are rows of a 2D texture (Renderer.cpp, kRecordsWidth).
+    return "#version 300 es\n"
+           "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+           "precision highp sampler2DShadow;\n"
+           "#define RECORDS_2D 1\n#define RECORDS_WIDTH 2048\n";
+#else
+    return "#version 430 core\n#define RECORDS_2D 0\n";
+#endif
+}
 
 unsigned LinkProgram(std::string_view what, std::initializer_list<std::string_view> vertex,
                      std::initializer_list<std::string_view> fragment) {

@@ -1,6 +1,6 @@
 #include "engine/render/Texture.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 #include <filesystem>
 #include <map>

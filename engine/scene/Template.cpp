@@ -217,20 +217,44 @@ struct Builder {
     }
 };
 
+// Takes in a document without building it, to find where it stops being JSON.
+struct ParseErrorAt : nlohmann::json_sax<json> {
+    bool found = false;
+    size_t byte = 0;
+    std::string what;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        found = true;
+        byte = position;
+        what = e.what();
+        return false;
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<Template> Template::Parse(std::string_view text, const std::string& source, std::string& error,
                                           const Resolver& resolve) {
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
-        // Parse again with exceptions only to learn where it broke.
-        try {
-            json again = json::parse(text);
-            (void)again;
-        } catch (const json::parse_error& e) {
-            auto [line, col] = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0);
+        // Read it again only to learn where it broke.
+        ParseErrorAt where;
+        json::sax_parse(text, &where);
+        if (where.found) {
+            auto [line, col] = LineColumn(text, where.byte > 0 ? where.byte - 1 : 0);
             error = source + ":" + std::to_string(line) + ":" + std::to_string(col) + ": not valid JSON (" +
-                    e.what() + ")";
+                    where.what + ")";
             return nullptr;
         }
         error = source + ": not valid JSON";

@@ -1,5 +1,9 @@
 #include "engine/storage/Settings.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -229,10 +233,42 @@ void Finish(sqlite3_stmt* s, int rc, std::string_view what, std::string_view key
     }
 }
 
+#if defined(__EMSCRIPTEN__)
+// In the browser the store's files live in memory on IDBFS, mounted by the page: after each change
+// they are written through to IndexedDB (one sync at a time; a change during one asks for another).
+void Persist() {
+    EM_ASM({
+        if (!Module.storeMounted) return;
+        const s = Module.storeSync || (Module.storeSync = {busy: false, again: false});
+        if (s.busy) {
+            s.again = true;
+            return;
+        }
+        const run = function() {
+            s.busy = true;
+            FS.syncfs(false, function(err) {
+                s.busy = false;
+                if (err) console.warn('store: not written to IndexedDB (' + err + ')');
+                if (s.again) {
+                    s.again = false;
+                    run();
+                } else {
+                    console.debug('store: synced');
+                }
+            });
+        };
+        run();
+    });
+}
+#else
+void Persist() {}  // the files are on disk already
+#endif
+
 // Autocommit: each statement is its own transaction, committed before sqlite3_step returns.
 template <class Bind>
 void Write(sqlite3_stmt* s, std::string_view what, std::string_view key, Bind&& bind) {
     Finish(s, Step(s, key, bind), what, key);
+    Persist();
 }
 
 }  // namespace
@@ -344,6 +380,7 @@ void Settings::DeleteKey(std::string_view key) {
 
 void Settings::DeleteAll() {
     if (CanWrite("deleting", "*")) Finish(g.delAll, sqlite3_step(g.delAll), "deleting", "*");
+    Persist();
 }
 
 std::vector<Settings::Entry> Settings::All() {

@@ -1,8 +1,11 @@
 #include "engine/ui/UIRenderer.h"
 
 #include <SDL_video.h>
+
+#include "engine/render/GL.h"
+#if !BR_GLES
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -13,7 +16,9 @@
 namespace br {
 
 void* UIRenderer::CurrentContext() {
+#if !BR_GLES
     if (EGLContext c = eglGetCurrentContext(); c != EGL_NO_CONTEXT) return c;
+#endif
     return SDL_GL_GetCurrentContext();
 }
 

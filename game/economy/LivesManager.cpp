@@ -1,6 +1,8 @@
 #include "game/economy/LivesManager.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -49,12 +51,13 @@ void LivesManager::Awake() {
     playerLives = br::Settings::GetInt("PlayerLives", kMaxLives);
     if (playerLives <= kMaxLives - 1 && br::Settings::HasKey("LastClosedTime")) {
         const std::string stored = br::Settings::GetString("LastClosedTime");
+        // A decimal number as the game writes it; anything else (or out of range) reads as 0.
         int64_t binary = 0;
-        try {
-            binary = std::stoll(stored);
-        } catch (...) {
-            binary = 0;
-        }
+        const char* first = stored.data();
+        const char* const last = first + stored.size();
+        while (first != last && std::isspace(static_cast<unsigned char>(*first))) ++first;
+        if (first != last && *first == '+') ++first;
+        if (std::from_chars(first, last, binary).ec != std::errc()) binary = 0;
         const auto closed = br::WallClock::FromBinary(binary);
         const float elapsed = std::chrono::duration<float>(br::WallClock::Now() - closed).count();
         if (br::Settings::HasKey("RemainingTimeForNextLife")) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -200,12 +202,15 @@ struct Reader {
 };
 
 double Shortest(float f) {
-    // The shortest decimal that reads back as the same float: 0.1f is written 0.1.
+    // The shortest decimal that reads back as the same float: 0.1f is written 0.1. (The fewest
+    // significant digits that do, rounded correctly; nine always do.)
+    if (!std::isfinite(f)) return f;
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    double d = f;
-    if (ec == std::errc()) std::from_chars(buf, end, d);
-    return d;
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) return std::strtod(buf, nullptr);
+    }
+    return f;
 }
 }  // namespace
 

@@ -6,7 +6,14 @@
 // instance's cubes past the batch's end collapse to a point, which draws nothing.
 // GroupedCube() sets what the attributes would hold for other draws. GROUP_CUBES is set by the
 // renderer (Renderer::kCubesPerInstance).
+#if RECORDS_2D
+// WebGL2 has no buffer textures: the same texels in rows of a 2D float texture.
+uniform highp sampler2D uRecords;
+vec4 RecordTexel(int i) { return texelFetch(uRecords, ivec2(i % RECORDS_WIDTH, i / RECORDS_WIDTH), 0); }
+#else
 uniform samplerBuffer uRecords;
+vec4 RecordTexel(int i) { return texelFetch(uRecords, i); }
+#endif
 uniform int uFirstRecord;
 uniform int uRecordCount;
 const int kGroupCubes = GROUP_CUBES;
@@ -20,8 +27,7 @@ void GroupedCube() {
     aPosition = vec3(code & 1, (code >> 1) & 1, (code >> 2) & 1) - 0.5;
     int index = gl_InstanceID * kGroupCubes + slot;
     int record = (uFirstRecord + min(index, uRecordCount - 1)) * 9;
-    iMatrix = mat4(texelFetch(uRecords, record), texelFetch(uRecords, record + 1), texelFetch(uRecords, record + 2),
-                   texelFetch(uRecords, record + 3));
-    iColor = texelFetch(uRecords, record + 8);
+    iMatrix = mat4(RecordTexel(record), RecordTexel(record + 1), RecordTexel(record + 2), RecordTexel(record + 3));
+    iColor = RecordTexel(record + 8);
     live = index < uRecordCount;
 }
