@@ -26,6 +26,8 @@ public:
     void OnPhase(br::FramePhase phase) override;
 
     bool hasRun() const { return !path_.empty(); }
+    // The ghost's object in the game scene (shown or not), null elsewhere.
+    br::GameObject* object() const { return ball_.Get(); }
     bool shown() const;
     // Where the path puts the ghost `seconds` after the start of play (centre, diameter).
     static glm::vec4 At(const std::vector<glm::vec4>& path, double seconds);
