@@ -20,7 +20,10 @@ public:
     template <class... A> static void Warning(const A&... a) { Write(LogLevel::Warning, Join(a...)); }
     template <class... A> static void Error(const A&... a) { Write(LogLevel::Error, Join(a...)); }
 
+    // One line: control characters in it (a newline inside a name read from a file) are escaped.
     static void Write(LogLevel level, std::string_view line);
+    // Control characters as \n, \r, \t or \xNN; every other byte as it is.
+    static std::string Escape(std::string_view text);
     // Replaces where lines go (stderr by default); returns the previous sink.
     static Sink SetSink(Sink sink);
     // Drops Info lines (the headless runner keeps stdout for events, stderr quiet).

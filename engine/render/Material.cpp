@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 
@@ -119,7 +120,9 @@ std::shared_ptr<Material> Material::FromJson(const json& j, std::string name, st
             if (!FieldCodec<Color>::Read(v, c, ctx)) break;
             m->SetColor(key, c);
         } else if (v.is_number()) {
-            m->SetFloat(key, v.get<float>());
+            float f = 0;
+            if (!ReadNumber(v, f, ctx)) break;
+            m->SetFloat(key, f);
         } else if (v.is_array() && v.size() == 4) {
             glm::vec4 vec;
             if (!ReadFloats<4>(v, &vec[0], ctx)) break;
@@ -145,11 +148,12 @@ std::shared_ptr<Material> Material::Find(std::string_view name) {
     if (!Resources::IsSafeName(file) || !Resources::Exists(file)) return nullptr;
     auto text = Resources::LoadText(file);
     if (!text) return nullptr;
-    json j = json::parse(*text, nullptr, false);
     std::string error;
-    auto m = j.is_discarded() ? nullptr : FromJson(j, std::string(name), error);
+    auto j = ReadJson(*text, Resources::Locate(file).value_or(file).string(), error);
+    auto m = j ? FromJson(*j, std::string(name), error) : nullptr;
     if (!m) {
-        Log::Error("material '", name, "' not loaded: ", j.is_discarded() ? "not JSON" : error);
+        // A JSON error names the file with its line and column; a refused value names the key.
+        Log::Error("material '", name, "' not loaded: ", error);
         return nullptr;
     }
     reg.emplace(std::string(name), m);

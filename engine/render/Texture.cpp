@@ -2,6 +2,7 @@
 
 #include "engine/render/GL.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -37,7 +38,20 @@ bool LoadImageFile(const std::string& path, int& width, int& height, std::vector
 }
 
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba) {
-    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+    // Every write and the close are checked: stb's own file writer reports success for a file
+    // that could be opened but not written (a full disk, /dev/full).
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    auto write = [](void* context, void* data, int size) {
+        auto* state = static_cast<std::pair<std::FILE*, bool*>*>(context);
+        if (std::fwrite(data, 1, static_cast<size_t>(size), state->first) != static_cast<size_t>(size)) *state->second = false;
+    };
+    std::pair<std::FILE*, bool*> state{f, &ok};
+    if (!stbi_write_png_to_func(write, &state, width, height, 4, rgba, width * 4)) ok = false;
+    if (std::fflush(f) != 0) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
 }
 
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
@@ -47,27 +61,53 @@ Texture::~Texture() {
     if (id_ && GraphicsDevice::Owns(generation_)) glDeleteTextures(1, &id_);
 }
 
-std::shared_ptr<Texture> Texture::Load(std::string_view nameOrPath) {
+namespace {
+std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Cache() {
     static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
-    if (auto it = cache.find(nameOrPath); it != cache.end()) return it->second;
-    std::string path(nameOrPath);
-    if (!std::filesystem::exists(path)) {
-        if (!Resources::IsSafeName(nameOrPath)) {
-            Log::Error("texture '", nameOrPath, "' refused: ", Resources::CheckName(nameOrPath));
-            return nullptr;
-        }
-        path = (Resources::Root() / std::string(nameOrPath)).string();
-    }
+    return cache;
+}
+
+std::shared_ptr<Texture> Decode(const std::string& path, std::string_view name) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
     if (!LoadImageFile(path, w, h, rgba)) {
-        Log::Error("texture '", nameOrPath, "' not loaded: ", stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+        Log::Error("texture '", name, "' not loaded: ",
+                   stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
         return nullptr;
     }
     auto tex = std::make_shared<Texture>(w, h, std::move(rgba));
-    tex->SetName(std::string(nameOrPath));
-    cache.emplace(std::string(nameOrPath), tex);
+    tex->SetName(std::string(name));
+    Cache().emplace(std::string(name), tex);
     return tex;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::Load(std::string_view name) {
+    if (auto it = Cache().find(name); it != Cache().end()) return it->second;
+    // Material files name their textures, so every name goes through the resource-name check
+    // and only a regular file under the resources root is opened (never a device or a FIFO).
+    if (const std::string why = Resources::CheckName(name); !why.empty()) {
+        Log::Error("texture name refused (", why, "): '", name, "'");
+        return nullptr;
+    }
+    const std::filesystem::path path = Resources::Root() / std::string(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Log::Error("texture '", name, "' not found (", path.string(), ")");
+        return nullptr;
+    }
+    return Decode(path.string(), name);
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& path) {
+    const std::string key = "file:" + path.string();
+    if (auto it = Cache().find(key); it != Cache().end()) return it->second;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Log::Error("texture file '", path.string(), "' not found");
+        return nullptr;
+    }
+    return Decode(path.string(), key);
 }
 
 std::shared_ptr<Texture> Texture::White() {

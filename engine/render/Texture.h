@@ -1,8 +1,9 @@
 #pragma once
 // 2D textures: RGBA8 pixels kept on the CPU (for tests and tools) and uploaded on first use.
 //
-//   auto tex = br::Texture::Load("Textures/grid.png");   // under the resources root, or a path
+//   auto tex = br::Texture::Load("Textures/grid.png");   // a resource name under the resources root
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,9 +26,12 @@ public:
     bool repeat = true;  // wrap mode; false clamps to the edge
     bool filter = true;  // bilinear with mipmaps; false takes the nearest texel
 
-    // A PNG (or any format stb_image reads) from a resource name or a file path; cached by name.
-    // Null, with one log line, when it is missing or unreadable.
-    static std::shared_ptr<Texture> Load(std::string_view nameOrPath);
+    // A PNG (or any format stb_image reads) from a resource name; cached by name. The name is
+    // checked like every name that comes from data. Null, with one log line, when it is refused,
+    // missing, not a regular file or unreadable.
+    static std::shared_ptr<Texture> Load(std::string_view name);
+    // A file the program itself chose (tools, tests), never a name read from data.
+    static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& path);
     static std::shared_ptr<Texture> White();
 
     // ---- GPU side: binds to the given texture unit, uploading first. False without GL.

@@ -1,5 +1,6 @@
 #include "engine/resources/Resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -40,6 +41,7 @@ const std::filesystem::path& Resources::Root() {
 
 std::string Resources::CheckName(std::string_view name) {
     if (name.empty()) return "empty name";
+    if (name.size() > kMaxNameLength) return "longer than " + std::to_string(kMaxNameLength) + " characters";
     for (unsigned char c : name) {
         if (c == 0) return "contains NUL";
         if (c < 0x20 || c == 0x7f) return "contains a control character";
@@ -93,6 +95,18 @@ std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view name, s
         Log::Error("template name refused (", why, "): '", std::string(name.substr(0, 200)), "'");
         return fail("name refused (" + why + ")");
     }
+    // Templates being read right now, outermost first: a template that places itself, directly or
+    // through others, would otherwise recurse until the stack runs out.
+    static std::vector<std::string> loading;
+    if (std::find(loading.begin(), loading.end(), name) != loading.end())
+        return fail("template '" + std::string(name) + "' places itself (through " + loading.back() + ")");
+    if (static_cast<int>(loading.size()) >= Template::kMaxNestedTemplates)
+        return fail("templates placed inside each other more than " + std::to_string(Template::kMaxNestedTemplates) +
+                    " deep");
+    loading.emplace_back(name);
+    struct Pop {
+        ~Pop() { loading.pop_back(); }
+    } pop;
     auto path = Locate(name);
     if (!path) return fail("no such resource '" + std::string(name) + "'");
     auto text = ReadFile(*path);

@@ -18,7 +18,9 @@ public:
     static void SetRoot(std::filesystem::path root);
     static const std::filesystem::path& Root();
 
-    // Why a name is refused, or empty when it is fine.
+    // Why a name is refused, or empty when it is fine. Names are short paths: no file system takes
+    // a path of thousands of characters, so such a name is refused before it reaches one.
+    static constexpr size_t kMaxNameLength = 1024;
     static std::string CheckName(std::string_view name);
     static bool IsSafeName(std::string_view name) { return CheckName(name).empty(); }
 

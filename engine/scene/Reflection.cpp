@@ -97,7 +97,7 @@ bool FieldCodec<Color>::Read(const json& j, Color& c, LoadContext& ctx) {
     float ch[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return ctx.Fail("expected a colour [r, g, b(, a)]");
-        ch[i] = j[i].get<float>();
+        if (!ReadNumber(j[i], ch[i], ctx)) return false;
     }
     c = {ch[0], ch[1], ch[2], ch[3]};
     return true;
@@ -116,10 +116,10 @@ bool FieldCodec<AnimationCurve>::Read(const json& j, AnimationCurve& c, LoadCont
         for (const auto& n : k)
             if (!n.is_number()) return ctx.Fail("a curve key is [time, value, in, out]");
         Keyframe key;
-        key.time = k[0].get<float>();
-        key.value = k[1].get<float>();
-        if (k.size() > 2) key.inTangent = k[2].get<float>();
-        key.outTangent = k.size() > 3 ? k[3].get<float>() : key.inTangent;
+        if (!ReadNumber(k[0], key.time, ctx) || !ReadNumber(k[1], key.value, ctx)) return false;
+        if (k.size() > 2 && !ReadNumber(k[2], key.inTangent, ctx)) return false;
+        key.outTangent = key.inTangent;
+        if (k.size() > 3 && !ReadNumber(k[3], key.outTangent, ctx)) return false;
         ks.push_back(key);
     }
     c = AnimationCurve(std::move(ks));

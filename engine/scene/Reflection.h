@@ -13,6 +13,9 @@
 // Ref<GameObject> and Ref<SomeComponent>, records with a static Reflect, and resources with a
 // FieldCodec specialisation of their own.
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -80,11 +83,40 @@ std::string EnumName(E value) {
     return std::to_string(static_cast<long long>(value));
 }
 
+// A JSON number as T when it fits: an integer field takes only whole numbers within its range
+// (2147483648 is no 32-bit integer, it would wrap), a float field only finite values within the
+// float range (1e300 would become infinity). Converting anything else is undefined behaviour.
+template <class T>
+bool ReadNumber(const json& j, T& v, LoadContext& ctx) {
+    if (!j.is_number()) return ctx.Fail("expected a number");
+    if constexpr (std::is_integral_v<T>) {
+        if (!j.is_number_integer()) return ctx.Fail("expected an integer");
+        using L = std::numeric_limits<T>;
+        bool fits;
+        if (j.is_number_unsigned()) {
+            fits = j.get<uint64_t>() <= static_cast<uint64_t>(L::max());
+        } else if constexpr (std::is_signed_v<T>) {
+            fits = j.get<int64_t>() >= static_cast<int64_t>(L::min()) && j.get<int64_t>() <= static_cast<int64_t>(L::max());
+        } else {
+            fits = j.get<int64_t>() >= 0 && static_cast<uint64_t>(j.get<int64_t>()) <= static_cast<uint64_t>(L::max());
+        }
+        if (!fits) return ctx.Fail("integer " + j.dump() + " is out of range for this field");
+        v = j.is_number_unsigned() ? static_cast<T>(j.get<uint64_t>()) : static_cast<T>(j.get<int64_t>());
+    } else {
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            return ctx.Fail("number " + j.dump() + " is out of range for this field");
+        v = static_cast<T>(d);
+    }
+    return true;
+}
+
 template <>
 struct FieldCodec<bool> {
     static bool Read(const json& j, bool& v, LoadContext& ctx) {
         if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number_integer()) v = j.get<int>() != 0;
+        else if (j.is_number_unsigned()) v = j.get<uint64_t>() != 0;
+        else if (j.is_number_integer()) v = j.get<int64_t>() != 0;
         else return ctx.Fail("expected a boolean");
         return true;
     }
@@ -93,22 +125,22 @@ struct FieldCodec<bool> {
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
-    static bool Read(const json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number()) return ctx.Fail("expected a number");
-        if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer()) return ctx.Fail("expected an integer");
-        }
-        v = j.get<T>();
-        return true;
-    }
+    static bool Read(const json& j, T& v, LoadContext& ctx) { return ReadNumber(j, v, ctx); }
     static json Write(T v) { return v; }
 };
 
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool Read(const json& j, E& v, LoadContext& ctx) {
-        if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<long long>());
+        if (j.is_number()) {
+            // A number names a value only when the enumeration has it (a colour of 99 or -1 is none).
+            std::underlying_type_t<E> raw{};
+            if (!ReadNumber(j, raw, ctx)) return false;
+            if constexpr (EnumNames<E>::defined) {
+                if (raw < 0 || static_cast<size_t>(raw) >= EnumNames<E>::names.size())
+                    return ctx.Fail("no enumeration value " + j.dump());
+            }
+            v = static_cast<E>(raw);
             return true;
         }
         if (j.is_string()) {
@@ -141,7 +173,7 @@ bool ReadFloats(const json& j, float* out, LoadContext& ctx) {
     if (!j.is_array() || j.size() != N) return ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number()) return ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
-        out[i] = j[i].get<float>();
+        if (!ReadNumber(j[i], out[i], ctx)) return false;
     }
     return true;
 }

@@ -2,25 +2,13 @@
 
 #include <unordered_map>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
 
 namespace br {
 namespace {
-
-std::pair<int, int> LineColumn(std::string_view text, size_t byte) {
-    int line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return {line, col};
-}
 
 struct Parser {
     std::string source;
@@ -84,9 +72,11 @@ struct Parser {
         return true;
     }
 
-    bool Node(const json& j, TemplateNode& n, const std::string& path) {
+    bool Node(const json& j, TemplateNode& n, const std::string& path, int depth) {
         n.path = path;
         if (!j.is_object()) return Fail(path, "an object entry must be a JSON object");
+        if (depth > Template::kMaxChildDepth)
+            return Fail(path, "children nested deeper than " + std::to_string(Template::kMaxChildDepth) + " levels");
         if (j.contains("template")) {
             if (!j["template"].is_string()) return Fail(path + "/template", "expected a template name");
             const std::string name = j["template"].get<std::string>();
@@ -116,8 +106,8 @@ struct Parser {
                 if (v.is_string()) {
                     n.layer = Layers::NameToLayer(v.get<std::string>());
                     if (n.layer < 0) return Fail(p, "unknown layer '" + v.get<std::string>() + "'");
-                } else if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < Layers::kMaxLayers) {
-                    n.layer = v.get<int>();
+                } else if (v.is_number_unsigned() && v.get<uint64_t>() < static_cast<uint64_t>(Layers::kMaxLayers)) {
+                    n.layer = static_cast<int>(v.get<uint64_t>());
                 } else {
                     return Fail(p, "expected a layer name");
                 }
@@ -146,7 +136,7 @@ struct Parser {
                 if (!v.is_array()) return Fail(p, "expected an array");
                 n.children.resize(v.size());
                 for (size_t i = 0; i < v.size(); ++i)
-                    if (!Node(v[i], n.children[i], p + "/" + std::to_string(i))) return false;
+                    if (!Node(v[i], n.children[i], p + "/" + std::to_string(i), depth + 1)) return false;
             } else {
                 return Fail(p, "unknown key '" + k + "'");
             }
@@ -217,49 +207,15 @@ struct Builder {
     }
 };
 
-// Takes in a document without building it, to find where it stops being JSON.
-struct ParseErrorAt : nlohmann::json_sax<json> {
-    bool found = false;
-    size_t byte = 0;
-    std::string what;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-        found = true;
-        byte = position;
-        what = e.what();
-        return false;
-    }
-};
-
 }  // namespace
 
 std::shared_ptr<Template> Template::Parse(std::string_view text, const std::string& source, std::string& error,
                                           const Resolver& resolve) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        // Read it again only to learn where it broke.
-        ParseErrorAt where;
-        json::sax_parse(text, &where);
-        if (where.found) {
-            auto [line, col] = LineColumn(text, where.byte > 0 ? where.byte - 1 : 0);
-            error = source + ":" + std::to_string(line) + ":" + std::to_string(col) + ": not valid JSON (" +
-                    where.what + ")";
-            return nullptr;
-        }
-        error = source + ": not valid JSON";
-        return nullptr;
-    }
+    // A bad file (not JSON, a number beyond a double, nesting too deep, a NUL byte) is an error
+    // line, never an exception or a deep recursion.
+    auto parsed = ReadJson(text, source, error, JsonLimits{kMaxBytes, kMaxJsonDepth});
+    if (!parsed) return nullptr;
+    const json& doc = *parsed;
     Parser p{source, &resolve, {}};
     auto tpl = std::make_shared<Template>();
     tpl->source_ = source;
@@ -277,13 +233,13 @@ std::shared_ptr<Template> Template::Parse(std::string_view text, const std::stri
         }
         tpl->roots_.resize(objs.size());
         for (size_t i = 0; i < objs.size(); ++i)
-            if (!p.Node(objs[i], tpl->roots_[i], "/objects/" + std::to_string(i))) {
+            if (!p.Node(objs[i], tpl->roots_[i], "/objects/" + std::to_string(i), 1)) {
                 error = p.error;
                 return nullptr;
             }
     } else {
         tpl->roots_.resize(1);
-        if (!p.Node(doc, tpl->roots_[0], "")) {
+        if (!p.Node(doc, tpl->roots_[0], "", 1)) {
             error = p.error;
             return nullptr;
         }

@@ -53,6 +53,13 @@ public:
     // Reads a template (one object) or a scene ({"objects": [...]}). Returns null and sets
     // `error` (file, line or JSON path, problem) on failure. `resolve` loads nested templates.
     using Resolver = std::function<std::shared_ptr<const Template>(const std::string& name, std::string& error)>;
+    // Limits on what a file may hold, far above any scene or template we ship (a scene of some
+    // 50 KB, objects six deep): a hostile file is refused with an error line, never a stack overflow.
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr int kMaxJsonDepth = 64;
+    static constexpr int kMaxChildDepth = 32;
+    // Templates placing templates: a chain longer than this (or one that comes back to itself) is refused.
+    static constexpr int kMaxNestedTemplates = 16;
     static std::shared_ptr<Template> Parse(std::string_view text, const std::string& source, std::string& error,
                                            const Resolver& resolve = {});
 

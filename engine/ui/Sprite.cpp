@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 
@@ -17,6 +18,8 @@ std::map<std::string, SpritePtr, std::less<>>& Cache() {
 }
 
 std::optional<std::string> ReadBytes(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;  // never a device or a FIFO
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream s;
@@ -68,10 +71,11 @@ SpritePtr Sprite::Load(std::string_view name) {
     auto sprite = std::make_shared<Sprite>(w, h, std::move(rgba), base);
 
     if (auto meta = ReadBytes(Resources::Root() / (base + ".sprite.json"))) {
-        json j = json::parse(*meta, nullptr, false);
-        if (j.is_object() && j.contains("border") && j["border"].is_array() && j["border"].size() == 4) {
-            glm::vec4 b;
-            for (int i = 0; i < 4; ++i) b[i] = j["border"][i].is_number() ? j["border"][i].get<float>() : 0.0f;
+        std::string error;
+        auto j = ReadJson(*meta, base + ".sprite.json", error);
+        LoadContext ctx;
+        glm::vec4 b;
+        if (j && j->is_object() && j->contains("border") && ReadFloats<4>((*j)["border"], &b[0], ctx)) {
             sprite->SetBorder(b);
         } else {
             Log::Warning("sprite '", base, "': bad .sprite.json, expected {\"border\": [l, b, r, t]}");

@@ -375,7 +375,7 @@ TEST_F(HeadlessRender, TexturedEmissiveAndVoxelMeshes) {
     std::filesystem::create_directories(ScreenshotDir());
     const uint8_t texels[8] = {0, 255, 0, 255, 255, 0, 255, 255};
     ASSERT_TRUE(WritePng(png.string(), 2, 1, texels));
-    auto tex = Texture::Load(png.string());
+    auto tex = Texture::LoadFile(png);
     ASSERT_TRUE(tex);
     tex->filter = false;
     auto mat = std::make_shared<Material>("Tex");

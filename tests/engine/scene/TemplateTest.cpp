@@ -185,6 +185,70 @@ TEST_F(TemplateTest, BadFilesFailWithFileAndPathAndLeaveNothing) {
     }
 }
 
+// Files a hostile hand could place at any template or scene: each is one error line, never an
+// abort, an exception or a stack overflow.
+TEST_F(TemplateTest, HostileFilesAreRefusedWithAnError) {
+    std::string deepChildren = "{\"name\": \"0\"";
+    for (int i = 0; i < 3000; ++i) deepChildren += ", \"children\": [{\"name\": \"n\"";
+    for (int i = 0; i < 3000; ++i) deepChildren += "}]";
+    deepChildren += "}";
+    std::string deepArrays = R"({"components": [{"type": "Spinner", "axis": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}]}";
+    // Nesting as deep as a file may go (children under children) still reads.
+    std::string allowedDepth = "{\"name\": \"0\"";
+    for (int i = 1; i < Template::kMaxChildDepth; ++i) allowedDepth += ", \"children\": [{\"name\": \"n\"";
+    for (int i = 1; i < Template::kMaxChildDepth; ++i) allowedDepth += "}]";
+    allowedDepth += "}";
+    std::string err;
+    ASSERT_TRUE(Parse(allowedDepth, err)) << err;
+
+    struct Case {
+        std::string text;
+        const char* expect;
+    };
+
+    const Case cases[] = {
+        {R"({"name": "A", "position": [1e400, 0, 0]})", "out of range"},
+        {R"({"components": [{"type": "Spinner", "speed": -1e400}]})", "out of range"},
+        {deepChildren, "nested deeper than"},
+        {deepArrays, "nested deeper than"},
+        {std::string(R"({"name": "A"})") + '\0' + "garbage", "test.json:1:13: a NUL byte"},
+        {std::string(R"({"name": "A)") + '\0' + "\"}", "NUL"},
+        {"{\"name\": \"\xff\xfe\"}", "test.json:1:"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Parse(c.text, err)) << c.text.substr(0, 60);
+        EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err.substr(0, 200);
+    }
+}
+
+TEST_F(TemplateTest, TemplatesThatPlaceThemselvesAreRefused) {
+    Write("Items/Self.json", R"({"name": "Self", "children": [{"template": "Items/Self"}]})");
+    Write("Items/A.json", R"({"name": "A", "children": [{"template": "Items/B"}]})");
+    Write("Items/B.json", R"({"name": "B", "children": [{"template": "Items/A"}]})");
+    // A chain longer than the limit, without a cycle.
+    struct Case {
+        std::string text;
+        const char* expect;
+    };
+    for (int i = 0; i <= Template::kMaxNestedTemplates; ++i)
+        Write("Items/Chain" + std::to_string(i) + ".json",
+              R"({"name": "C", "children": [{"template": "Items/Chain)" + std::to_string(i + 1) + R"("}]})");
+    Write("Items/Chain" + std::to_string(Template::kMaxNestedTemplates + 1) + ".json", R"({"name": "End"})");
+    const Case cases[] = {
+        {"Items/Self", "places itself"},
+        {"Items/A", "places itself"},
+        {"Items/Chain0", "more than"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(Resources::LoadTemplate(c.text, &err)) << c.text;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.text << " got: " << err.substr(0, 300);
+    }
+    std::string err;
+    EXPECT_TRUE(Resources::LoadTemplate("Items/Chain2", &err)) << "a chain within the limit reads: " << err.substr(0, 300);
+}
+
 TEST_F(TemplateTest, InstantiatePlacementOptions) {
     std::string err;
     auto tpl = Parse(R"({"name": "T", "position": [0, 1, 0]})", err);

@@ -90,6 +90,9 @@ TEST(LevelDataTest, HostileFilesFailWithAClearError) {
         {"truncated", "{\"items\": [", "bad.json:1:11: syntax error"},
         {"trailing text", "{} {}", "bad.json:1:4:"},
         {"raw NUL", std::string("{\"items\"\0: []}", 14), "bad.json:1:"},
+        // The library's lexer takes a NUL for the end of the text: what follows would go unread.
+        {"NUL after a whole document", std::string("{\"items\": []}\0garbage", 21), "bad.json:1:14: a NUL byte"},
+        {"NUL after a whole list", std::string("{\"levelLists\": []}\0{", 20), "bad.json:1:19: a NUL byte", false},
         {"invalid UTF-8", "{\"items\": [{\"levelItemName\": \"\xC3\x28\"}]}", "bad.json:1:"},
         {"escaped NUL in a string", R"J({"items": [{"levelItemName": "Apple\u0000/../x"}]})J",
          "bad.json: /items/0/levelItemName: a string contains NUL"},
