@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
@@ -30,17 +31,48 @@ BR_REGISTER_COMPONENT(LivesManager) {
         .Method("NoMoreLivesPanelDeactivate", &LivesManager::NoMoreLivesPanelDeactivate);
 }
 
-LivesManager::CatchUp LivesManager::ApplyCatchUp(int lives, float elapsed, float missing, float T) {
-    const float progress = (T - missing) + elapsed;
-    const int gained = static_cast<int>(progress / T);  // truncated toward zero
+LivesManager::CatchUp LivesManager::ApplyCatchUp(int lives, double elapsed, double missing, double T) {
     CatchUp r;
-    r.lives = std::min(lives + gained, kMaxLives);
-    r.missing = T - std::fmod(progress, T);
+    // Stored counts outside 0...5 (a damaged or edited store) are brought back into range.
+    r.lives = std::clamp(lives, 0, kMaxLives);
+    if (!(T > 0) || !std::isfinite(T)) {
+        r.missing = 0;
+        return r;
+    }
+    // A clock set back gives a negative elapsed time: it never costs a life and counts as no time.
+    double e = elapsed > 0 ? elapsed : 0;  // also NaN
+    // Beyond this every count is full; keeping e small keeps the arithmetic exact and finite.
+    e = std::min(e, (kMaxLives + 1) * T);
+    // The time still missing lies within one regain time; a stored value outside (1e30, -1e30,
+    // NaN) cannot be real and is taken at the nearest bound.
+    const double R = std::isnan(missing) ? T : std::clamp(missing, 0.0, T);
+    const double progress = (T - R) + e;  // 0 ... 7 T
+    const int gained = static_cast<int>(progress / T);  // truncated toward zero
+    r.lives = std::min(r.lives + gained, kMaxLives);
+    r.missing = static_cast<float>(T - std::fmod(progress, T));
+    return r;
+}
+
+LivesManager::CatchUp LivesManager::ReadStored(double T, br::WallClock::TimePoint now, float missingIfUnknown) {
+    CatchUp r{std::clamp(br::Settings::GetInt("PlayerLives", kMaxLives), 0, kMaxLives), missingIfUnknown};
+    if (r.lives <= kMaxLives - 1 && br::Settings::HasKey("LastClosedTime")) {
+        const std::string stored = br::Settings::GetString("LastClosedTime");
+        const auto binary = br::WallClock::ParseBinary(stored);
+        // An unreadable close time tells nothing about how long the game was closed: no time passed.
+        if (!binary) br::Log::Warning("lives: stored close time '", stored.substr(0, 40), "' is unreadable");
+        const double elapsed = binary ? br::WallClock::SecondsSince(*binary, now) : 0.0;
+        if (br::Settings::HasKey("RemainingTimeForNextLife"))
+            r = ApplyCatchUp(r.lives, elapsed, br::Settings::GetFloat("RemainingTimeForNextLife"), T);
+    } else {
+        r.missing = static_cast<float>(T);
+    }
     return r;
 }
 
 std::string LivesManager::FormatTime(float seconds) {
-    const float r = std::max(seconds, 0.0f);
+    // Never a negative time, and never one whose minutes an int cannot hold (a scene-set regain
+    // time of 1e30 would otherwise overflow the conversion).
+    const float r = seconds > 0.0f ? std::min(seconds, 1e9f) : 0.0f;
     const int m = static_cast<int>(std::floor(r / 60.0f));
     const int s = static_cast<int>(std::floor(r - 60.0f * static_cast<float>(m)));
     return std::to_string(m) + " m " + std::to_string(s) + " s";
@@ -48,27 +80,9 @@ std::string LivesManager::FormatTime(float seconds) {
 
 void LivesManager::Awake() {
     if (!br::Settings::HasKey("PlayerLives")) br::Settings::SetInt("PlayerLives", kMaxLives);
-    playerLives = br::Settings::GetInt("PlayerLives", kMaxLives);
-    if (playerLives <= kMaxLives - 1 && br::Settings::HasKey("LastClosedTime")) {
-        const std::string stored = br::Settings::GetString("LastClosedTime");
-        // A decimal number as the game writes it; anything else (or out of range) reads as 0.
-        int64_t binary = 0;
-        const char* first = stored.data();
-        const char* const last = first + stored.size();
-        while (first != last && std::isspace(static_cast<unsigned char>(*first))) ++first;
-        if (first != last && *first == '+') ++first;
-        if (std::from_chars(first, last, binary).ec != std::errc()) binary = 0;
-        const auto closed = br::WallClock::FromBinary(binary);
-        const float elapsed = std::chrono::duration<float>(br::WallClock::Now() - closed).count();
-        if (br::Settings::HasKey("RemainingTimeForNextLife")) {
-            auto c = ApplyCatchUp(playerLives, elapsed, br::Settings::GetFloat("RemainingTimeForNextLife"),
-                                  timeToRegainLife);
-            playerLives = c.lives;
-            remainingTimeForNextLife = c.missing;
-        }
-    } else {
-        remainingTimeForNextLife = timeToRegainLife;
-    }
+    const CatchUp stored = ReadStored(timeToRegainLife, br::WallClock::Now(), remainingTimeForNextLife);
+    playerLives = stored.lives;
+    remainingTimeForNextLife = stored.missing;
     UpdateLivesUI();
     StartRoutine(RegainRoutine());
     if (GameManager* gm = GameManager::Instance()) gm->OnGameFail.Subscribe(this, [this] { PlayerFailed(); });
@@ -87,8 +101,8 @@ void LivesManager::OnApplicationPause(bool paused) {
         return;
     }
     // A resume without a pause before it in this scene has nothing to measure: count nothing.
-    const float elapsed =
-        hasLastActiveTime ? std::chrono::duration<float>(br::WallClock::Now() - lastActiveTime).count() : 0.0f;
+    const double elapsed =
+        hasLastActiveTime ? std::chrono::duration<double>(br::WallClock::Now() - lastActiveTime).count() : 0.0;
     auto c = ApplyCatchUp(playerLives, elapsed, remainingTimeForNextLife, timeToRegainLife);
     playerLives = c.lives;
     UpdateLivesUI();

@@ -47,8 +47,13 @@ public:
         int lives;
         float missing;
     };
-    // Turns `elapsed` seconds with `missing` seconds still to go into lives.
-    static CatchUp ApplyCatchUp(int lives, float elapsed, float missing, float timeToRegain);
+    // Turns `elapsed` seconds with `missing` seconds still to go into lives. Whatever the inputs
+    // (a clock set back, a damaged store), the result is 0...5 lives, never more than `lives` plus
+    // what the elapsed time and the time already served earn, and a missing time of 0...T.
+    static CatchUp ApplyCatchUp(int lives, double elapsed, double missing, double timeToRegain);
+    // The lives and missing time that the stored settings hold on creation, the time since the
+    // last save turned into lives; `missingIfUnknown` when the store has no missing time.
+    static CatchUp ReadStored(double timeToRegain, br::WallClock::TimePoint now, float missingIfUnknown);
     static std::string FormatTime(float seconds);
 
 private:
