@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "game/core/Types.h"
 #include "game/levels/DailyLevel.h"
 
 namespace app {
@@ -97,8 +98,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--level") {
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, o.level) || o.level < 1) {
-                error = "--level takes a level number from 1, not '" + v + "'";
+            if (!ParseNumber(v, o.level) || o.level < 1 || o.level > kMaxLevelIndex + 1) {
+                error = "--level takes a level number from 1 to " + std::to_string(kMaxLevelIndex + 1) + ", not '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--describe-levels") {
@@ -138,6 +139,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             }
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+            if (o.screenshot.empty()) {
+                error = "--screenshot takes a file name";
+                return std::nullopt;
+            }
         } else if (a == "--at-frame") {
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, o.atFrame) || o.atFrame < 0) {

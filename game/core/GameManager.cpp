@@ -1,5 +1,7 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Time.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
@@ -43,7 +45,7 @@ void GameManager::Awake() {
     br::Application::targetFrameRate = 60;
     gameStatus = GameStatus::MENU;
     if (!br::Settings::HasKey("LevelIndex")) br::Settings::SetInt("LevelIndex", 0);
-    levelIndex = br::Settings::GetInt("LevelIndex", 0);
+    levelIndex = std::clamp(br::Settings::GetInt("LevelIndex", 0), 0, kMaxLevelIndex);
     ReserveTweens();
 }
 
@@ -57,8 +59,12 @@ void GameManager::WaitAndRun(float delay, std::function<void()> action) {
 }
 
 void GameManager::StartGame() {
+    // One start per level: a second one (a double tap, a script) would start a second countdown.
+    if (gameStatus != GameStatus::MENU || startPending_) return;
+    startPending_ = true;
     br::Analytics::GameplayStarted();
     WaitAndRun(0.05f, [this] {
+        startPending_ = false;
         SetStatus(GameStatus::PLAY);
         OnGameStart.Invoke();
     });
@@ -93,7 +99,7 @@ void GameManager::NextLevel() {
     if (MoneyManager* money = MoneyManager::Instance()) money->SetCurrentMoney(money->CurrentMoney() + 10);
     // From the daily level the next level is the one the player was at, not one past it.
     if (!DailyLevel::Active().empty()) DailyLevel::Leave();
-    else br::Settings::SetInt("LevelIndex", levelIndex + 1);
+    else br::Settings::SetInt("LevelIndex", std::min(levelIndex + 1, kMaxLevelIndex));
     if (LivesManager* lives = LivesManager::Instance()) lives->OnApplicationQuit();
     ReloadGameScene();
 }

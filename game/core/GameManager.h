@@ -42,6 +42,7 @@ public:
 
 private:
     void SetStatus(GameStatus s);
+    bool startPending_ = false;  // StartGame called, PLAY not yet reached
     void ReloadGameScene();
 };
 

@@ -7,6 +7,11 @@
 enum class ColorType : int32_t { BLACK = 0, BLUE = 1, GREEN = 2, ORANGE = 3, PURPLE = 4, RED = 5, YELLOW = 6, MULTI = 7 };
 enum class LevelType : int32_t { NORMAL = 0, HARD = 1, EXTREME = 2 };
 enum class BoosterType : int32_t { TIME = 0, SIZE = 1 };
+// The highest 0-based level index kept ("LevelIndex", --level, the debug jump): a million levels,
+// far past any list, and far enough from the 32-bit limit that the level strip's index + 2 and a
+// win's index + 1 never overflow.
+inline constexpr int32_t kMaxLevelIndex = 999999;
+
 enum class SoundType : int32_t { Collect = 0, Break = 1, Bounce = 2, Win = 3, Fail = 4, Pop = 5, LevelUp = 6, Click = 7, Cash = 8 };
 
 BR_ENUM_NAMES(ColorType, "BLACK", "BLUE", "GREEN", "ORANGE", "PURPLE", "RED", "YELLOW", "MULTI");

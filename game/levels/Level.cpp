@@ -8,9 +8,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Template.h"
 #include "engine/storage/Settings.h"
-#include "game/levels/DailyLevel.h"
+#include "game/collection/Collectable.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
+#include "game/levels/DailyLevel.h"
 #include "game/levels/MaterialHelper.h"
 
 BR_REGISTER_COMPONENT(Level) {
@@ -102,6 +103,19 @@ std::shared_ptr<const br::Template> Level::GetItem(const std::string& objectName
     return found;
 }
 
+std::string Level::CheckSettings(const std::string& source) const {
+    const std::string where = source + ": Level ";
+    if (!gameObject()->activeSelf()) return source + ": the level object is inactive";
+    if (!enabled()) return where + "is disabled";
+    if (!(levelTime >= 0.0f) || !std::isfinite(levelTime))
+        return where + "levelTime: " + std::to_string(levelTime) + " s, a level's time is 0 (no limit) or more";
+    for (size_t i = 0; i < targetItems.size(); ++i)
+        if (targetItems[i].count <= 0)
+            return where + "targetItems/" + std::to_string(i) + "/count: " + std::to_string(targetItems[i].count) +
+                   ", a target needs at least one cube";
+    return {};
+}
+
 void Level::Start() {
     materialHelper = MaterialHelper::Instance();
     StartRoutine(Load());
@@ -118,12 +132,27 @@ br::Routine Level::Load() {
         OnLoadFailed.Invoke(loadError_);
         co_return;
     }
+    if (file->items.size() > itemLimit) {
+        loadError_ = levelData + ": " + std::to_string(file->items.size()) + " items, more than the limit of " +
+                     std::to_string(itemLimit) + " per level";
+        br::Log::Error("level not built: ", loadError_);
+        OnLoadFailed.Invoke(loadError_);
+        co_return;
+    }
     levelItemAndTransforms = std::move(file->items);
     if (!dailyDate.empty()) DailyLevel::Arrange(dailyDate, levelItemAndTransforms);
     const size_t n = levelItemAndTransforms.size();
     int batch = 0;
+    size_t cubes = 0;
     for (size_t i = 0; i < n; ++i) {
-        PlaceItem(levelItemAndTransforms[i]);
+        cubes += PlaceItem(levelItemAndTransforms[i]);
+        if (cubes > cubeLimit) {
+            loadError_ = levelData + ": /items/" + std::to_string(i) + ": the level's items hold more than " +
+                         std::to_string(cubeLimit) + " cubes, the limit per level";
+            br::Log::Error("level not built: ", loadError_);
+            OnLoadFailed.Invoke(loadError_);
+            co_return;
+        }
         OnProgress.Invoke(static_cast<float>(static_cast<double>(i) / static_cast<double>(n)));
         if (batch >= kBatch) {
             batch = 0;
@@ -136,26 +165,28 @@ br::Routine Level::Load() {
     LevelUp(1.0f, false);
 }
 
-void Level::PlaceItem(const LevelItemAndTransform& item) {
+size_t Level::PlaceItem(const LevelItemAndTransform& item) {
     auto tpl = GetItem(item.levelItemName);
-    if (!tpl) return;  // logged; the level goes on without it
+    if (!tpl) return 0;  // logged; the level goes on without it
     br::InstantiateOptions options;
     options.parent = transform();
     options.worldPositionStays = true;
     options.position = item.position;
     options.rotation = Placeable(item.rotation);
     br::GameObject* go = br::Instantiate(*tpl, *scene(), options);
-    if (!go) return;
+    if (!go) return 0;
     items.emplace_back(go);
 
     std::vector<CollectableParent*> parents;
     if (auto* own = go->GetComponent<CollectableParent>()) parents.push_back(own);
     else parents = go->GetComponentsInChildren<CollectableParent>();
+    const size_t cubes = go->GetComponentsInChildren<Collectable>(true).size();
     for (CollectableParent* p : parents) {
         totalCollectableParents.emplace_back(p);
         if (materialHelper) p->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
     }
     go->SetActive(false);
+    return cubes;
 }
 
 void Level::OpenItems() {

@@ -63,12 +63,24 @@ public:
     // Grey mode: on every size level of the ball, and once after loading with level 1.
     void LevelUp(float level, bool isNatural);
 
+    // Why the level as built from `source` (its template file) cannot be played, naming the file
+    // and the field; empty when it can. A level switched off, a target of no cubes or a negative
+    // time would otherwise never load or never be won, without a word.
+    std::string CheckSettings(const std::string& source) const;
+
+    // Bounds on what one item file may build, far above any level we ship (some thirty items,
+    // some seventy thousand cubes): a hostile file stops with an error instead of building millions.
+    static constexpr size_t kMaxItems = 5000;
+    static constexpr size_t kMaxCubes = 500000;
+    size_t itemLimit = kMaxItems, cubeLimit = kMaxCubes;  // lowered by tests
+
     bool isLoaded() const { return loaded_; }
     const std::string& loadError() const { return loadError_; }
 
 private:
     br::Routine Load();
-    void PlaceItem(const LevelItemAndTransform& item);
+    // Returns the cubes of the collectable objects it placed.
+    size_t PlaceItem(const LevelItemAndTransform& item);
 
     bool loaded_ = false;
     std::string loadError_;

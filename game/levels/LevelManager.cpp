@@ -1,5 +1,6 @@
 #include "game/levels/LevelManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,10 @@ void LevelManager::Awake() {
     const int stored = br::Settings::GetInt("LevelIndex", 0);
     levelIndex = testLevelIndex >= 0 ? testLevelIndex : stored;
     // A negative index (a hand-edited store) would pick an entry before the list: play level 1.
-    if (levelIndex < 0) levelIndex = 0;
+    // One past the bound would overflow the strip's arithmetic: play the last level kept.
+    if (levelIndex < 0 || levelIndex > kMaxLevelIndex)
+        br::Log::Warning("level index ", levelIndex, " is outside 0 to ", kMaxLevelIndex, ": taken as the nearest");
+    levelIndex = std::clamp(levelIndex, 0, kMaxLevelIndex);
 
     std::string error;
     auto list = ReadList(levelListTextAsset, error);
@@ -131,11 +135,21 @@ void LevelManager::Awake() {
 
     auto tpl = br::Resources::LoadTemplate(currentTemplate_, &error);
     if (!tpl) return ShowError("level template '" + currentTemplate_ + "': " + error);
-    br::GameObject* go = br::Instantiate(*tpl, *scene(), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
-    currentLevel = go ? go->GetComponent<Level>() : nullptr;
+    br::InstantiateOptions at;
+    at.position = glm::vec3(0.0f);
+    at.rotation = glm::quat(1, 0, 0, 0);
+    br::GameObject* go = br::Instantiate(*tpl, *scene(), at, &error);
+    if (!go) return ShowError("level template '" + currentTemplate_ + "': " + error);
+    currentLevel = go->GetComponent<Level>();
     if (!currentLevel) {
         if (go) scene()->Destroy(go);
         return ShowError("level template '" + currentTemplate_ + "' has no Level");
+    }
+    if (const std::string why = currentLevel->CheckSettings(tpl->source()); !why.empty()) {
+        go->SetActive(false);  // so that it never starts loading before it is gone
+        scene()->Destroy(go);
+        currentLevel = nullptr;
+        return ShowError(why);
     }
     if (!daily.empty()) {
         currentLevel->dailyDate = daily;
@@ -153,7 +167,7 @@ void LevelManager::Awake() {
     if (gameManager) {
         // A daily level is not one of the levels in order: winning it moves the player on nowhere.
         if (daily.empty())
-            gameManager->OnGameSuccess.Subscribe(this, [this] { br::Settings::SetInt("LevelIndex", levelIndex + 1); });
+            gameManager->OnGameSuccess.Subscribe(this, [this] { br::Settings::SetInt("LevelIndex", std::min(levelIndex + 1, kMaxLevelIndex)); });
         gameManager->OnGameStart.Subscribe(this, [this] { StartOfPlay(); });
         gameManager->OnGameSuccess.Subscribe(this, [this] { StopAllRoutines(); });
     }

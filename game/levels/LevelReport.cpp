@@ -77,11 +77,20 @@ std::optional<LevelSummary> Build(const std::string& templateName,
         if (line.starts_with(kMissing)) s.missingItems.emplace_back(line.substr(kMissing.size()));
         else if (level != br::LogLevel::Info) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     });
-    br::GameObject* go = br::Instantiate(*tpl, scene, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    br::InstantiateOptions at;
+    at.position = glm::vec3(0.0f);
+    at.rotation = glm::quat(1, 0, 0, 0);
+    std::string built;
+    br::GameObject* go = br::Instantiate(*tpl, scene, at, &built);
     Level* level = go ? go->GetComponent<Level>() : nullptr;
     if (!level) {
         br::Log::SetSink(std::move(previous));
-        error = templateName + ": no Level on the template";
+        error = go ? templateName + ": no Level on the template" : built;
+        return std::nullopt;
+    }
+    if (std::string why = level->CheckSettings(tpl->source()); !why.empty()) {
+        br::Log::SetSink(std::move(previous));
+        error = std::move(why);
         return std::nullopt;
     }
     level->OnLevelLoad.Subscribe([&] { s.loadEventRaised = true; });
@@ -155,9 +164,14 @@ int DescribeLevels(const std::string& sceneName, std::FILE* out, int onlyLevel) 
     }
     LevelManager* lm = LevelManager::Instance();
     MaterialHelper* mh = MaterialHelper::Instance();
-    if (!lm || !mh || lm->levelLists.empty()) {
-        br::Log::Error("describe levels: no level list in the scene '", sceneName, "'",
-                       lm && !lm->loadError().empty() ? ": " + lm->loadError() : std::string());
+    if (!lm || !mh) {
+        br::Log::Error("describe levels: the scene '", sceneName, "' has no ", lm ? "MaterialHelper" : "LevelManager");
+        return 1;
+    }
+    if (lm->levelLists.empty()) {
+        // Name the file at fault: the list that did not read, or the one that reads as no levels.
+        if (!lm->loadError().empty()) br::Log::Error("describe levels: ", lm->loadError());
+        else br::Log::Error("describe levels: the level list '", lm->levelListTextAsset, "' has no entries");
         return 1;
     }
     // Copies: building each level replaces the scene that holds the managers.

@@ -198,6 +198,73 @@ TEST_F(LevelManagerTest, NegativeStoredIndexPlaysLevelOne) {
     EXPECT_EQ(Strip()[2].number, "1");
 }
 
+// Indexes near the 32-bit limit (from --level, the debug field or a damaged store) are held to
+// the last level kept: the strip's index + 2 and a win's index + 1 would otherwise overflow.
+TEST_F(LevelManagerTest, StoredIndexIsBoundedAndAWinNeverWraps) {
+    for (int stored : {2147483646, 2147483647, kMaxLevelIndex, kMaxLevelIndex + 1}) {
+        SCOPED_TRACE(stored);
+        Engine::Get().NewEmptyScene("Test");
+        SingletonRegistry::ResetAll();
+        Settings::SetInt("LevelIndex", stored);
+        LevelManager* lm = Make();
+        ASSERT_TRUE(lm);
+        EXPECT_EQ(lm->levelIndex, kMaxLevelIndex);
+        ASSERT_EQ(Strip().size(), 5u);
+        EXPECT_EQ(Strip()[2].number, std::to_string(kMaxLevelIndex + 1));
+        GameManager* gm = GameManager::Instance();
+        gm->StartGame();
+        simulate(0.1f);
+        gm->Success();
+        EXPECT_EQ(Settings::GetInt("LevelIndex"), kMaxLevelIndex) << "a win past the last level stays there";
+        gm->NextLevel();
+        EXPECT_EQ(Settings::GetInt("LevelIndex"), kMaxLevelIndex);
+    }
+}
+
+// Level values that would make a level that never loads, can never be won or cannot be read are
+// refused with one line naming the template file and the field; no level is built.
+TEST_F(LevelManagerTest, BadLevelValuesAreRefusedNamingFileAndField) {
+    struct Case {
+        const char* level;  // the Level component's extra fields
+        const char* expect;
+    };
+    const Case cases[] = {
+        {R"("targetItems": [{"colorType": "RED", "count": 0}])", "targetItems/0/count: 0"},
+        {R"("targetItems": [{"colorType": "RED", "count": 3}, {"colorType": "BLUE", "count": -4}])", "targetItems/1/count: -4"},
+        {R"("targetItems": [{"colorType": "RED", "count": 2147483648}])", "count: integer 2147483648 is out of range"},
+        {R"("targetItems": [{"colorType": 99, "count": 3}])", "colorType: no enumeration value 99"},
+        {R"("targetItems": [{"colorType": -1, "count": 3}])", "colorType: no enumeration value -1"},
+        {R"("levelTime": 1e300)", "levelTime: number 1e+300 is out of range"},
+        {R"("levelTime": -5)", "levelTime: -5"},
+        {R"("enabled": false)", "Level is disabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Engine::Get().NewEmptyScene("Test");
+        SingletonRegistry::ResetAll();
+        logs.clear();
+        Write("Levels/Level_0.json", std::string(R"({"name": "L0", "components": [{"type": "Level", "levelData": "Levels/Two", )") +
+                                         c.level + "}]}");
+        Resources::ClearCache();
+        LevelManager* lm = Make();
+        ASSERT_TRUE(lm);
+        step(2);
+        EXPECT_FALSE(lm->currentLevel);
+        EXPECT_NE(lm->loadError().find("Level_0.json"), std::string::npos) << lm->loadError();
+        EXPECT_NE(lm->loadError().find(c.expect), std::string::npos) << lm->loadError();
+        EXPECT_TRUE(loading->activeSelf()) << "the loading screen stays up with the error";
+        EXPECT_EQ(Logged("level not built"), 1);
+    }
+    // An inactive level object says so too.
+    Engine::Get().NewEmptyScene("Test");
+    SingletonRegistry::ResetAll();
+    Write("Levels/Level_0.json", R"({"name": "L0", "active": false, "components": [{"type": "Level", "levelData": "Levels/Two"}]})");
+    Resources::ClearCache();
+    LevelManager* lm = Make();
+    ASSERT_TRUE(lm);
+    EXPECT_NE(lm->loadError().find("Level_0.json: the level object is inactive"), std::string::npos) << lm->loadError();
+}
+
 TEST_F(LevelManagerTest, TestLevelIndexReplacesTheStoredIndexUntilNextLevel) {
     Settings::SetInt("LevelIndex", 20);
     WriteList(30);

@@ -277,6 +277,31 @@ TEST_F(LevelColourTest, ObjectsAreColouredFromTheirItemsMaterialNames) {
     EXPECT_EQ(level->totalCollectableParents[2]->transform()->position().x, 6.0f);
 }
 
+// Bytes are capped by the reader; what a file makes the level build is capped here, with an error
+// naming the file: too many items before any is placed, too many cubes as soon as they are there.
+TEST_F(LevelColourTest, ItemsAndCubesPerLevelAreBounded) {
+    std::vector<LevelItemAndTransform> crates(Level::kMaxItems + 1,
+                                              LevelItemAndTransform("Crate", {}, glm::quat(1, 0, 0, 0), {}));
+    WriteItems(crates);
+    MakeLevel();
+    Frame();
+    EXPECT_TRUE(level->items.empty());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("Levels/Test: 5001 items, more than the limit of 5000"), std::string::npos) << failures[0];
+
+    // Four cubes a crate: the third crate passes a limit of ten.
+    failures.clear();
+    WriteItems(std::vector<LevelItemAndTransform>(4, LevelItemAndTransform("Crate", {}, glm::quat(1, 0, 0, 0), {})));
+    MakeLevel()->cubeLimit = 10;
+    Frame();
+    Frame();
+    EXPECT_TRUE(loadFrames.empty()) << "never reported as loaded";
+    EXPECT_EQ(level->items.size(), 3u);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("Levels/Test: /items/2: the level's items hold more than 10 cubes"), std::string::npos)
+        << failures[0];
+}
+
 TEST_F(LevelColourTest, GreyModeGreysObjectsTheBallCannotTakeYet) {
     WriteItems({LevelItemAndTransform("Crate", {}, glm::quat(1, 0, 0, 0), {})});
     MakeLevel();
