@@ -42,7 +42,7 @@ std::string Usage() {
            "  --fullscreen        fill the screen\n"
            "  --screenshot FILE   write a PNG of the screen ...\n"
            "  --at-frame N        ... after frame N (default: after the last frame)\n"
-           "  --level K           start the game scene on level K (1-based, as the player counts)\n"
+           "  --level K           start the game scene on level K (1 to 1000000, as the player counts)\n"
            "  --describe-levels   print one line per level (with --level K: level K alone): template, items,\n"
            "                      cubes per colour, highest size reachable, targets, time\n"
            "  --daily DATE        start the game scene on the daily level of DATE (YYYY-MM-DD, or today)\n"

@@ -39,15 +39,8 @@ void PrintLine(const nlohmann::json& j) {
 }
 
 bool LoadScript(const std::string& file, br::ScriptPlayer& player) {
-    std::ifstream in(file);
-    if (!in) {
-        br::Log::Error("cannot read script ", file);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto steps = br::ParseScript(text.str(), file, error);
+    auto steps = br::LoadScriptFile(file, error);
     if (!steps) {
         br::Log::Error(error);
         return false;
@@ -174,8 +167,10 @@ int Run(const Options& o) {
     const int64_t ran = window.Run(frames, [&recorder] {
         return (stopAfter >= 0 && Time::frameCount > stopAfter) || recorder.finished();
     });
+    const bool shotFailed = window.screenshotFailed();
     window.Close();
-    int code = 0;
+    // A screenshot asked for and not written fails the run (the line saying why is logged).
+    int code = shotFailed ? 1 : 0;
     if (replay) {
         const char* names[] = {"undecided", "won", "lost"};
         const bool ended = recorder.finished();

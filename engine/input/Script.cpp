@@ -1,5 +1,10 @@
 #include "engine/input/Script.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -68,14 +73,34 @@ std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, cons
         } else {
             return fail("a step starts with 'at SECONDS' or 'frame N'");
         }
-        if (!(words >> s.at) || s.at < 0) return fail("expected a time or frame number");
+        std::string moment;
+        words >> moment;
+        if (s.byFrame) {
+            // A whole number that fits the frame counter: "frame 1e30" or one beyond 64 bits would
+            // otherwise wrap to some early frame.
+            int64_t frame = 0;
+            auto [end, ec] = std::from_chars(moment.data(), moment.data() + moment.size(), frame);
+            if (moment.empty() || ec != std::errc() || end != moment.data() + moment.size() || frame < 0)
+                return fail("expected a frame number from 0 to " + std::to_string(INT64_MAX) + ", not '" +
+                            moment.substr(0, 40) + "'");
+            s.frame = frame;
+            s.at = static_cast<double>(frame);
+        } else {
+            double at = 0;
+            auto [end, ec] = std::from_chars(moment.data(), moment.data() + moment.size(), at);
+            if (moment.empty() || ec != std::errc() || end != moment.data() + moment.size() || !(at >= 0) ||
+                !std::isfinite(at))
+                return fail("expected a time in seconds, not '" + moment.substr(0, 40) + "'");
+            s.at = at;
+        }
         if (!(words >> s.verb)) return fail("expected what to do");
         std::string rest;
         std::getline(words, rest);
         s.argument = Trim(rest);
         if (s.verb == "tap" || s.verb == "down" || s.verb == "move" || s.verb == "up") {
             std::istringstream xy(s.argument);
-            if (!(xy >> s.point.x >> s.point.y)) return fail("'" + s.verb + "' takes a pixel position: x y");
+            if (!(xy >> s.point.x >> s.point.y) || !std::isfinite(s.point.x) || !std::isfinite(s.point.y))
+                return fail("'" + s.verb + "' takes a pixel position: x y");
         } else if (s.verb == "key") {
             if (!Input::KeyFromName(s.argument, s.key)) return fail("unknown key '" + s.argument + "'");
         } else if (s.verb == "action" || s.verb == "click") {
@@ -86,6 +111,34 @@ std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, cons
         steps.push_back(s);
     }
     return steps;
+}
+
+std::optional<std::vector<ScriptStep>> LoadScriptFile(const std::filesystem::path& file, std::string& error) {
+    // Only a regular file, and only up to the cap: a folder, a FIFO or /dev/zero would be taken as
+    // an empty script, block the start or be read until memory runs out.
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = file.string() + ": no such script";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = file.string() + ": not a regular file";
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxScriptBytes) {
+        error = file.string() + ": " + (ec ? ec.message() : std::to_string(size) + " bytes, more than the limit of " +
+                                                            std::to_string(kMaxScriptBytes));
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    return ParseScript(text, file.string(), error);
 }
 
 void ScriptPlayer::Load(std::vector<ScriptStep> steps) {
@@ -101,7 +154,7 @@ void ScriptPlayer::OnPhase(FramePhase phase) {
     // Steps run in file order; each waits for its moment.
     while (next_ < steps_.size()) {
         const ScriptStep& s = steps_[next_];
-        const bool due = s.byFrame ? Time::frameCount + 1 >= static_cast<int64_t>(s.at)
+        const bool due = s.byFrame ? Time::frameCount >= s.frame - 1
                                    : Time::realtimeSinceStartup + 1e-9 >= s.at;
         if (!due) break;
         ++next_;

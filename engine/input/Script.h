@@ -11,6 +11,8 @@
 //   at 9.0 quit
 //
 // Actions are named by the game (ScriptActions::Register); "click" goes to the handler the UI sets.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,7 +41,8 @@ public:
 
 struct ScriptStep {
     bool byFrame = false;
-    double at = 0;  // seconds of real time, or a frame number
+    double at = 0;      // seconds of real time, or the frame number
+    int64_t frame = 0;  // the frame number, exactly
     std::string verb;
     std::string argument;  // the rest of the line
     glm::vec2 point{0.0f};
@@ -50,6 +53,10 @@ struct ScriptStep {
 // Parses a script; nothing and `error` ("file:line: problem") on a bad line.
 std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, const std::string& source,
                                                    std::string& error);
+
+// Reads a script file: a regular file of at most kMaxScriptBytes; nothing and `error` otherwise.
+inline constexpr size_t kMaxScriptBytes = 1u << 20;
+std::optional<std::vector<ScriptStep>> LoadScriptFile(const std::filesystem::path& file, std::string& error);
 
 // Plays a script into the frame loop (in the input phase). Unknown actions or controls log a line.
 class ScriptPlayer : public Module {

@@ -73,7 +73,7 @@ bool App::Open(const AppConfig& config) {
         return false;
     }
     config_ = config;
-    quit_ = paused_ = quitNotified_ = screenshotTaken_ = false;
+    quit_ = paused_ = quitNotified_ = screenshotTaken_ = screenshotWritten_ = false;
     Renderer& renderer = Renderer::Get();
 
     if (!config.headless) {
@@ -288,7 +288,7 @@ int App::FrameRateCap() { return Application::targetFrameRate > 0 ? Application:
 void App::TakeScreenshot() {
     if (config_.screenshotPath.empty() || screenshotTaken_) return;
     screenshotTaken_ = true;
-    Renderer::Get().SaveScreenshot(config_.screenshotPath);
+    screenshotWritten_ = Renderer::Get().SaveScreenshot(config_.screenshotPath);
 }
 
 void App::EndFrame() {
@@ -340,6 +340,9 @@ int64_t App::Run(int64_t maxFrames, const std::function<bool()>& stop) {
         if (stop && stop()) break;
     }
     if (config_.screenshotFrame < 0) TakeScreenshot();
+    if (!config_.screenshotPath.empty() && !screenshotTaken_)
+        Log::Error("screenshot '", config_.screenshotPath, "' not written: the run ended after ", Time::frameCount,
+                   " frames, before frame ", config_.screenshotFrame);
     NotifyQuitOnce();
     return frames;
 }

@@ -83,6 +83,8 @@ public:
     // Browser: sizes the window to the page (a portrait canvas filling its height).
     void FitToPage();
     bool paused() const { return paused_; }
+    // A screenshot was asked for and did not reach its file (write failed, or the run ended first).
+    bool screenshotFailed() const { return !config_.screenshotPath.empty() && !screenshotWritten_; }
 
 private:
     void SetPaused(bool paused);
@@ -98,6 +100,7 @@ private:
     bool paused_ = false;
     bool quitNotified_ = false;
     bool screenshotTaken_ = false;
+    bool screenshotWritten_ = false;
     int64_t fingerId_ = -1;
     bool fingerDown_ = false;
     uint64_t lastCounter_ = 0;

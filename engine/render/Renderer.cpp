@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -874,11 +875,19 @@ bool Renderer::SaveScreenshot(const std::string& path) {
         Log::Error("screenshot '", path, "' not written: no OpenGL");
         return false;
     }
+    if (path.empty()) {
+        Log::Error("screenshot not written: no file name");
+        return false;
+    }
+    // No folder is made: a screenshot goes into a folder that exists, not wherever a name points.
     std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+        Log::Error("screenshot '", path, "' not written: no folder ", parent.string());
+        return false;
+    }
     if (!WritePng(path, w, h, rgba.data())) {
-        Log::Error("screenshot '", path, "' not written");
+        Log::Error("screenshot '", path, "' not written: ", std::strerror(errno));
         return false;
     }
     Log::Info("screenshot written: ", path, " (", w, " x ", h, ")");

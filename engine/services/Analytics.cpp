@@ -12,12 +12,27 @@ GameEvents::Observer g_gameObserver;
 GameEvents::Observer g_gameTap;
 }  // namespace
 
-JsonLinesSink::JsonLinesSink(const std::filesystem::path& file) : out_(file, std::ios::app) {
+namespace {
+// Opening a FIFO for writing waits for a reader, and a device is no log: only a regular file (or
+// none yet) is opened.
+bool IsFileOrAbsent(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    return status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status);
+}
+}  // namespace
+
+JsonLinesSink::JsonLinesSink(const std::filesystem::path& file) {
+    if (!IsFileOrAbsent(file)) {
+        Log::Warning("analytics: ", file.string(), " is not a regular file; events are dropped");
+        return;
+    }
+    out_.open(file, std::ios::app);
     if (!out_) Log::Warning("analytics: cannot write ", file.string(), "; events are dropped");
 }
 
 void JsonLinesSink::Send(const AnalyticsEvent& e) {
-    if (!out_) return;
+    if (!out_.is_open() || !out_) return;
     nlohmann::json line = {{"event", e.name}, {"frame", e.frame}, {"time", e.time}};
     if (!e.args.empty()) line["args"] = e.args;
     out_ << line.dump() << '\n';

@@ -1,4 +1,5 @@
 // The named actions that headless scripts and the autoplay bot may call.
+#include "engine/core/Log.h"
 #include "engine/input/Script.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widgets.h"
@@ -15,8 +16,20 @@ const bool registered = [] {
         if (LivesManager* lives = LivesManager::Instance()) lives->PlayLevelButton();
     });
     // Play at once: the play control, then the level pop-up's start control.
+    // Only from the game scene's menu: before that scene exists there is nothing to start (and no
+    // manager may be made up), and during play a second start would run a second countdown.
     br::ScriptActions::Register("start", [](const std::string&) {
-        if (LivesManager* lives = LivesManager::Instance()) lives->PlayLevelButton();
+        GameManager* gm = GameManager::Existing();
+        LivesManager* lives = LivesManager::Existing();
+        if (!gm || !lives) {
+            br::Log::Warning("script: 'start' ignored: the game scene is not loaded");
+            return;
+        }
+        if (gm->gameStatus != GameManager::GameStatus::MENU) {
+            br::Log::Warning("script: 'start' ignored: a level is already under way");
+            return;
+        }
+        lives->PlayLevelButton();
         if (LevelPanel* panel = LevelPanel::Instance()) panel->StartButton();
     });
     // A control pressed by its object name, as a finger's tap would (the bot starts levels so;

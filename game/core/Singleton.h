@@ -41,6 +41,17 @@ public:
         return _instance.Get();
     }
 
+    // The live instance if the loaded scene has one; never creates one (for callers from outside
+    // the game's own flow, such as script actions, which must not conjure managers into a scene).
+    static T* Existing() {
+        if (applicationIsQuitting) return nullptr;
+        std::lock_guard<std::recursive_mutex> guard(_lock);
+        Register();
+        if (!_instance)
+            if (br::Scene* scene = br::SceneManager::ActiveScene()) _instance = scene->FindObjectOfType<T>();
+        return _instance.Get();
+    }
+
     // The default quit handler; a manager with a quit handler of its own replaces it.
     void OnApplicationQuit() override { applicationIsQuitting = true; }
 

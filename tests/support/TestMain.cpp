@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     auto dir = std::filesystem::temp_directory_path() / ("blockroll-test-" + std::to_string(::getpid()));
     br::Paths::SetDataDir(dir);
     br::Log::SetQuiet(true);
+    // Screenshots go into a folder that exists (they make none of their own).
+    std::error_code made;
+    std::filesystem::create_directories(BR_SCREENSHOT_DIR, made);
     int rc = RUN_ALL_TESTS();
     // The sound mixer's and the GL driver's threads end before the leak check at exit, which
     // cannot always stop threads that are still winding down.
