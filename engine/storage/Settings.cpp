@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <cfloat>
 #include <climits>
+#include <set>
 #include <cmath>
 #include <system_error>
 
@@ -36,6 +38,7 @@ struct Store {
     sqlite3_stmt* delAll = nullptr;
     bool closedLogged = false;  // "not open" is said once per closed spell
     bool failureLogged = false;  // a failing disk is said once until a statement works again
+    std::set<std::string, std::less<>> oddValuesLogged;  // keys whose value did not fit, said once each
 };
 Store g;
 
@@ -115,6 +118,17 @@ OpenResult TryOpen(const std::filesystem::path& file, std::string& why) {
         sqlite3_close_v2(db);
         return OpenResult::Unreadable;
     }
+    // A sound database of some other program (tables, none of them ours) is not adopted: adding
+    // our table to it would mix the player's settings into a file that is not a settings store.
+    std::string tables, ours;
+    if ((rc = Run(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", &tables)) != SQLITE_OK ||
+        (rc = Run(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'", &ours)) != SQLITE_OK)
+        return fail(rc, "schema check");
+    if (tables != "0" && ours == "0") {
+        why = "a database with " + tables + " tables of its own and no settings table";
+        sqlite3_close_v2(db);
+        return OpenResult::Unreadable;
+    }
 
     // WAL with synchronous=NORMAL: a commit has reached the OS (the WAL file) before it returns,
     // so it survives the process being killed; only the checkpoints wait for fsync, so a power
@@ -149,6 +163,7 @@ OpenResult TryOpen(const std::filesystem::path& file, std::string& why) {
     g.delAll = stmts[3];
     g.closedLogged = false;
     g.failureLogged = false;
+    g.oddValuesLogged.clear();
     return OpenResult::Ok;
 }
 
@@ -174,6 +189,26 @@ bool MoveAside(const std::filesystem::path& file, std::string& why) {
         }
     }
     return true;
+}
+
+const char* TypeName(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "an integer";
+        case SQLITE_FLOAT: return "a float";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "bytes";
+        default: return "nothing (NULL)";
+    }
+}
+
+// A stored value that cannot be read as asked (text for a number, a float no int can hold) gives
+// the default; the store says so once per key, as the value is likely to be overwritten soon.
+template <class D>
+void ReportOdd(std::string_view key, sqlite3_stmt* s, const char* wanted, const D& fallback) {
+    if (g.oddValuesLogged.count(key)) return;
+    g.oddValuesLogged.emplace(key);
+    Log::Warning("settings: '", key, "' holds ", TypeName(sqlite3_column_type(s, 0)), " that is not ", wanted,
+                 "; the default ", fallback, " is used");
 }
 
 void ReportFailure(std::string_view what, std::string_view key, int rc) {
@@ -278,6 +313,10 @@ bool Settings::Open(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
 
+    // SQLite takes an empty file as a new database; the player's settings may have been in it.
+    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+        Log::Warning("settings: ", file.string(), " is empty (0 bytes); starting from defaults");
+
     std::string why;
     const OpenResult first = TryOpen(file, why);
     if (first == OpenResult::Ok) return true;
@@ -321,15 +360,18 @@ int Settings::GetInt(std::string_view key, int defaultValue) {
         case SQLITE_INTEGER: {
             const sqlite3_int64 v = sqlite3_column_int64(s, 0);
             if (v >= INT_MIN && v <= INT_MAX) out = static_cast<int>(v);
+            else ReportOdd(key, s, "a 32-bit integer", defaultValue);
             break;
         }
         case SQLITE_FLOAT: {
             // Toward zero, as a cast would; a value no int can hold keeps the default.
             const double t = std::trunc(sqlite3_column_double(s, 0));
             if (t >= static_cast<double>(INT_MIN) && t <= static_cast<double>(INT_MAX)) out = static_cast<int>(t);
+            else ReportOdd(key, s, "a 32-bit integer", defaultValue);
             break;
         }
-        default: break;  // text is not parsed: a number stored as text is a bug to see, not to hide
+        // Text is not parsed: a number stored as text is a bug to see, not to hide.
+        default: ReportOdd(key, s, "a number", defaultValue); break;
         }
     });
     return out;
@@ -340,8 +382,14 @@ float Settings::GetFloat(std::string_view key, float defaultValue) {
     Lookup(key, [&](sqlite3_stmt* s) {
         switch (sqlite3_column_type(s, 0)) {
         case SQLITE_INTEGER: out = static_cast<float>(sqlite3_column_int64(s, 0)); break;
-        case SQLITE_FLOAT: out = static_cast<float>(sqlite3_column_double(s, 0)); break;
-        default: break;
+        case SQLITE_FLOAT: {
+            // A double beyond the float range has no float (converting it is undefined).
+            const double d = sqlite3_column_double(s, 0);
+            if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX)) ReportOdd(key, s, "within the float range", defaultValue);
+            else out = static_cast<float>(d);
+            break;
+        }
+        default: ReportOdd(key, s, "a number", defaultValue); break;
         }
     });
     return out;
@@ -350,7 +398,7 @@ float Settings::GetFloat(std::string_view key, float defaultValue) {
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
     std::string out(defaultValue);
     Lookup(key, [&](sqlite3_stmt* s) {
-        if (sqlite3_column_type(s, 0) != SQLITE_TEXT) return;
+        if (sqlite3_column_type(s, 0) != SQLITE_TEXT) return ReportOdd(key, s, "text", "'" + out + "'");
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
     });

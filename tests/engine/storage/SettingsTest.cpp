@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <cmath>
@@ -71,6 +72,38 @@ TEST_F(SettingsTest, TypesReadBackAsDocumented) {
             EXPECT_EQ(Settings::GetString("k", "<none>"), c.asString);
             ASSERT_TRUE(Settings::Open(file));
         }
+    }
+}
+
+// A value that cannot be read as asked gives the default and says so, once per key: the game is
+// about to overwrite it, and the player's old value should not vanish without a word.
+TEST_F(SettingsTest, ValuesOfTheWrongTypeGiveTheDefaultWithALine) {
+    ASSERT_TRUE(Settings::Open(file));
+    Settings::SetString("PlayerLives", "five");
+    Settings::SetFloat("LevelIndex", 3e9f);
+    Settings::SetInt("LastClosedTime", 12);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES('Volume', 1e300)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    LogCatcher log;
+    struct Case {
+        std::function<bool()> read;
+        const char* said;
+    };
+    const Case cases[] = {
+        {[] { return Settings::GetInt("PlayerLives", 5) == 5; }, "'PlayerLives' holds text that is not a number; the default 5"},
+        {[] { return Settings::GetInt("LevelIndex", 0) == 0; }, "'LevelIndex' holds a float that is not a 32-bit integer"},
+        {[] { return Settings::GetString("LastClosedTime", "") == ""; }, "'LastClosedTime' holds an integer that is not text"},
+        {[] { return Settings::GetFloat("Volume", 1.0f) == 1.0f; }, "'Volume' holds a float that is not within the float range"},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        EXPECT_TRUE(c.read()) << c.said;
+        ASSERT_EQ(log.lines.size(), 1u) << c.said;
+        EXPECT_NE(log.lines[0].find(c.said), std::string::npos) << log.lines[0];
+        EXPECT_TRUE(c.read());
+        EXPECT_EQ(log.lines.size(), 1u) << "said once per key";
     }
 }
 
@@ -169,6 +202,7 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideAndTheGameStartsFresh) {
         std::function<void(const fs::path&)> damage;
         bool movedAside;
         int kept;  // GetInt("kept", -1) afterwards
+        const char* said = nullptr;  // the one line when the file is kept
     };
     const Case cases[] = {
         {"garbage", [](const fs::path& f) { WriteAll(f, Garbage(3 * kPage, 1)); }, true, -1},
@@ -190,7 +224,18 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideAndTheGameStartsFresh) {
          true, -1},
         {"garbage WAL beside a sound database",
          [](const fs::path& f) { WriteAll(fs::path(f.string() + "-wal"), Garbage(2 * kPage, 5)); }, false, 42},
-        {"an empty file", [](const fs::path& f) { WriteAll(f, ""); }, false, -1},
+        {"an empty file", [](const fs::path& f) { WriteAll(f, ""); }, false, -1, "is empty (0 bytes)"},
+        {"a sound database of another program",
+         [](const fs::path& f) {
+             fs::remove(f);
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(f.string().c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         },
+         true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +262,10 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideAndTheGameStartsFresh) {
                 EXPECT_EQ(ReadAll(Side(".corrupt-wal")), wal);  // moved along, untouched
             }
             EXPECT_FALSE(Settings::HasKey("row0"));
+        } else if (c.said) {
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_NE(log.lines[0].find(c.said), std::string::npos) << log.lines[0];
+            EXPECT_FALSE(fs::exists(Side(".corrupt")));
         } else {
             EXPECT_TRUE(log.lines.empty()) << log.lines[0];
             EXPECT_FALSE(fs::exists(Side(".corrupt")));
