@@ -29,8 +29,9 @@ int Count(const std::string& text, const std::string& part) {
 
 TEST(HostileInputTest, ScriptsAreRegularFilesOfWholeSteps) {
     const fs::path dir = Scratch("script");
+    int scripts = 0;
     auto script = [&](const std::string& text) {
-        const fs::path p = dir / "s.txt";
+        const fs::path p = dir / ("s" + std::to_string(++scripts) + ".txt");
         std::ofstream(p) << text;
         return p.string();
     };

@@ -46,7 +46,9 @@ TEST(TextureNames, MaterialTexturesLoadOnlyFromUnderTheRoot) {
         std::string error;
         auto m = Material::FromJson(nlohmann::json{{"_BaseMap", c.name}}, "M", error);
         EXPECT_EQ(m != nullptr, c.loads) << c.name.substr(0, 80) << ": " << error;
-        if (!c.loads) EXPECT_EQ(lines.size(), 1u) << c.name.substr(0, 80);
+        if (!c.loads) {
+            EXPECT_EQ(lines.size(), 1u) << c.name.substr(0, 80);
+        }
     }
     Log::SetSink(old);
     Resources::SetRoot({});

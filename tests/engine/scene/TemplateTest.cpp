@@ -208,17 +208,31 @@ TEST_F(TemplateTest, HostileFilesAreRefusedWithAnError) {
     };
 
     const Case cases[] = {
-        {R"({"name": "A", "position": [1e400, 0, 0]})", "out of range"},
-        {R"({"components": [{"type": "Spinner", "speed": -1e400}]})", "out of range"},
+        {R"({"name": "A", "position": [1e400, 0, 0]})", "test.json:1:32: number overflow"},
+        {R"({"components": [{"type": "Spinner", "speed": -1e400}]})", "number overflow"},
         {deepChildren, "nested deeper than"},
         {deepArrays, "nested deeper than"},
-        {std::string(R"({"name": "A"})") + '\0' + "garbage", "test.json:1:13: a NUL byte"},
+        {std::string(R"({"name": "A"})") + '\0' + "garbage", "test.json:1:14: a NUL byte"},
         {std::string(R"({"name": "A)") + '\0' + "\"}", "NUL"},
         {"{\"name\": \"\xff\xfe\"}", "test.json:1:"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Parse(c.text, err)) << c.text.substr(0, 60);
         EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err.substr(0, 200);
+    }
+    // Values that do not fit their field are found while building: nothing is left half-built.
+    const Case fields[] = {
+        {R"({"components": [{"type": "Spinner", "speed": 1e300}]})", "/components/0/speed: number 1e+300 is out of range"},
+        {R"({"components": [{"type": "Spinner", "turns": 2147483648}]})", "/components/0/turns: integer 2147483648 is out of range"},
+        {R"({"components": [{"type": "Spinner", "mood": 2}]})", "/components/0/mood: no enumeration value 2"},
+        {R"({"components": [{"type": "Spinner", "axis": [0, 1e39, 0]}]})", "/components/0/axis: number 1e+39 is out of range"},
+    };
+    for (const auto& c : fields) {
+        auto tpl = Parse(c.text, err);
+        ASSERT_TRUE(tpl) << err;
+        EXPECT_EQ(Instantiate(*tpl, scene(), InstantiateOptions{}, &err), nullptr) << c.text;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err.substr(0, 200);
+        EXPECT_EQ(scene().ObjectCount(), 0u);
     }
 }
 

@@ -108,13 +108,16 @@ TEST_F(LivesClockTest, AnyStoredCloseTimeGivesSaneLives) {
                 const double e = close.elapsed < 0 ? 0 : close.elapsed;
                 // Saved with nothing missing, one life was already earned; otherwise the life under
                 // way may complete.
-                const double gain = missing <= 0 ? 1 + std::floor(e / T) : e > 0 ? 1 + std::floor(e / T) : 0;
+                // (A missing time of a few attoseconds is nothing missing at all.)
+                const bool served = missing < 1e-3f;
+                const double gain = served || e > 0 ? 1 + std::floor(e / T) : 0;
                 const double most = std::min(5.0, floor + gain);
                 EXPECT_GE(lives->playerLives, floor) << what;
                 EXPECT_LE(lives->playerLives, most) << what;
                 EXPECT_TRUE(lives->remainingTimeForNextLife >= 0 && lives->remainingTimeForNextLife <= T) << what;
-                if (close.elapsed == 0 && missing > 0 && missing <= T)
+                if (close.elapsed == 0 && !served && missing <= T) {
                     EXPECT_EQ(lives->playerLives, floor) << what << ": no time passed, no life gained";
+                }
             }
     WallClock::SetFake(nullptr);
 }

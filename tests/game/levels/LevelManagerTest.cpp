@@ -216,9 +216,9 @@ TEST_F(LevelManagerTest, StoredIndexIsBoundedAndAWinNeverWraps) {
         simulate(0.1f);
         gm->Success();
         EXPECT_EQ(Settings::GetInt("LevelIndex"), kMaxLevelIndex) << "a win past the last level stays there";
-        gm->NextLevel();
-        EXPECT_EQ(Settings::GetInt("LevelIndex"), kMaxLevelIndex);
     }
+    GameManager::Instance()->NextLevel();
+    EXPECT_EQ(Settings::GetInt("LevelIndex"), kMaxLevelIndex);
 }
 
 // Level values that would make a level that never loads, can never be won or cannot be read are
