@@ -2,6 +2,9 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 WEB_BUILD  ?= build-web
+FUZZ_BUILD ?= build-fuzz
+# Executions per fuzz target in `make test`: a short, fixed run of every reader of outside data.
+FUZZ_RUNS  ?= 2000
 # Where `make serve-web` listens; HOST=0.0.0.0 lets a phone on the same network play.
 HOST       ?= 127.0.0.1
 PORT       ?= 8080
@@ -9,7 +12,7 @@ export NODE_PATH ?= /usr/share/nodejs
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build play test bench clean web serve-web web-test-deps bench-web
+.PHONY: deps build play test fuzz bench clean web serve-web web-test-deps bench-web
 
 deps:
 	@bash scripts/install-deps
@@ -33,6 +36,16 @@ test: build web web-test-deps $(TEST_BUILD)/build.ninja
 	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) fuzz
+
+# The fuzz targets (fuzz/README.md) need clang; they run under ASan and UBSan.
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBR_FUZZ=ON -DBR_TESTS=OFF -DBR_BENCH=OFF
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_RUNS)
 
 # The browser build: WebAssembly + WebGL2 in $(WEB_BUILD) (index.html, blockroll.js/.wasm/.data),
 # and blockroll-node to run it under node. Its libraries are built once (scripts/build-web-deps).
@@ -61,4 +74,4 @@ bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

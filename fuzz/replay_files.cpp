@@ -3,7 +3,7 @@
 // and read again to the same bytes.
 //
 //   cmake --build build-fuzz --target fuzz_replay_files
-//   ./build-fuzz/fuzz_replay_files -runs=1000000 fuzz/corpus/replay_files
+//   scripts/fuzz build-fuzz 1000000 replay_files
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
