@@ -194,7 +194,9 @@ std::optional<VoxelObject> Parse(std::string_view text, const std::string& sourc
 
 std::string Write(const VoxelObject& o) {
     // Hand-formatted: one run per line keeps diffs of generated content readable.
-    std::string out = "{\"voxels\": 1, \"name\": " + json(o.name).dump() + ", \"level\": " + std::to_string(o.level) +
+    // A file may leave the name out; an empty one would not read back.
+    const std::string name = o.name.empty() ? std::string() : ", \"name\": " + json(o.name).dump();
+    std::string out = "{\"voxels\": 1" + name + ", \"level\": " + std::to_string(o.level) +
                       ", \"cubeSize\": " + json(o.cubeSize).dump() + ",\n \"materials\": " + json(o.materials).dump() +
                       ",\n \"runs\": [";
     std::vector<VoxelCube> cubes = o.cubes;

@@ -297,5 +297,16 @@ TEST_F(VoxelTemplateTest, WriteAndParseRoundTrip) {
     EXPECT_EQ(a, b);
 }
 
+// A file may leave out the name; writing such an object must give a file that reads back.
+TEST_F(VoxelTemplateTest, AnUnnamedObjectWritesAFileThatReadsBack) {
+    std::string error;
+    auto o = VoxelTemplate::Parse(R"({"voxels": 1, "materials": ["Red_A"], "runs": [0, 0, 0, 1, 0]})", "unnamed", error);
+    ASSERT_TRUE(o) << error;
+    auto back = VoxelTemplate::Parse(VoxelTemplate::Write(*o), "again", error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->name, "");
+    EXPECT_EQ(back->cubes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace br::test
