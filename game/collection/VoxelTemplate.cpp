@@ -135,9 +135,12 @@ std::optional<VoxelObject> Parse(std::string_view text, const std::string& sourc
             if (!ReadInt(v, 1, 10, n)) return fail(at, "expected a whole size level from 1 to 10");
             obj.level = static_cast<int>(n);
         } else if (k == "cubeSize") {
-            if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0.01 || v.get<double>() > 10)
+            // The bounds hold for the float the size is kept in: 0.01f is a shade below 0.01, and a
+            // file written from it must read back.
+            const double d = v.is_number() ? v.get<double>() : 0.0;
+            if (!(d >= 0.005 && d <= 20) || !(static_cast<float>(d) >= 0.01f && static_cast<float>(d) <= 10.0f))
                 return fail(at, "expected a cube size from 0.01 to 10");
-            obj.cubeSize = v.get<float>();
+            obj.cubeSize = static_cast<float>(d);
         } else if (k == "materials") {
             if (!v.is_array() || v.empty() || v.size() > 256) return fail(at, "expected 1 to 256 material names");
             for (size_t i = 0; i < v.size(); ++i) {

@@ -297,8 +297,9 @@ TEST_F(VoxelTemplateTest, WriteAndParseRoundTrip) {
     EXPECT_EQ(a, b);
 }
 
-// A file may leave out the name; writing such an object must give a file that reads back.
-TEST_F(VoxelTemplateTest, AnUnnamedObjectWritesAFileThatReadsBack) {
+// Whatever reads must write a file that reads back: no name (a file may leave it out), the
+// smallest cube size.
+TEST_F(VoxelTemplateTest, EdgeObjectsWriteFilesThatReadBack) {
     std::string error;
     auto o = VoxelTemplate::Parse(R"({"voxels": 1, "materials": ["Red_A"], "runs": [0, 0, 0, 1, 0]})", "unnamed", error);
     ASSERT_TRUE(o) << error;
@@ -306,6 +307,11 @@ TEST_F(VoxelTemplateTest, AnUnnamedObjectWritesAFileThatReadsBack) {
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->name, "");
     EXPECT_EQ(back->cubes.size(), 1u);
+    // The smallest cube size is kept as a float a shade below 0.01; written, it still reads.
+    o->cubeSize = 0.01f;
+    back = VoxelTemplate::Parse(VoxelTemplate::Write(*o), "again", error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->cubeSize, 0.01f);
 }
 
 }  // namespace
