@@ -2,6 +2,7 @@
 // root, so {"template": "Fuzz/T"} places the file inside itself. Reading must end in a template or
 // an error text; a template that was read is also built into an empty scene.
 #include <cstdint>
+#include <cstdlib>
 
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Template.h"
@@ -18,10 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) fuzz::Broken("template refused without an error");
         return 0;
     }
-    br::Engine::Reset();
+    // A fresh scene each time; the previous one (and all it built) goes with it. The engine is
+    // taken down before the statics it refers to, as the game does before it exits.
+    static const bool teardown = [] {
+        // The handle table and the other statics come to life with the first object: registered
+        // after them, the teardown runs before they go.
+        br::Engine::Get().NewEmptyScene("Fuzz").CreateGameObject("first");
+        std::atexit([] { br::Engine::Reset(); });
+        return true;
+    }();
+    (void)teardown;
     br::Scene& scene = br::Engine::Get().NewEmptyScene("Fuzz");
     if (tpl->isScene()) br::InstantiateAll(*tpl, scene, &error);
     else br::Instantiate(*tpl, scene, br::InstantiateOptions{}, &error);
-    br::Engine::Reset();
     return 0;
 }
