@@ -93,7 +93,9 @@ void ReplayRecorder::OnSceneLoading(const std::string& name) {
         br::Engine::Get().SetFixedAccumulator(r.fixedAccumulator);
         br::Random::Seed(r.seed);
         // The calendar runs on from the recorded moment with the game's real time.
-        br::WallClock::SetFake([start = br::WallClock::FromBinary(r.wallClock), t0 = r.realtime] {
+        // (The replay reader admits only calendar times a time point holds.)
+        br::WallClock::SetFake([start = br::WallClock::FromBinary(r.wallClock).value_or(br::WallClock::TimePoint{}),
+                                t0 = r.realtime] {
             return start + std::chrono::duration_cast<br::WallClock::TimePoint::duration>(
                                std::chrono::duration<double>(br::Time::realtimeSinceStartup - t0));
         });
