@@ -154,6 +154,17 @@ async function compareEdges(page, fileA, fileB) {
   }, a, b);
 }
 
+// PLAY opens the level pop-up; its START begins the level. START sits at 70.5 % of the portrait
+// screen's height once the pop-up has slid in.
+async function playThenStart(lines, tap, what) {
+  const tapped = Date.now();
+  await tap(0.79);
+  await lines.wait((l) => l.popup === 'LevelPanel' && l.open === true, 'the level pop-up for ' + what, 60, tapped);
+  await new Promise((r) => setTimeout(r, 1500));
+  await tap(0.705);
+  return lines.wait((l) => l.event === 'level started', 'level started for ' + what, 60, tapped);
+}
+
 async function main() {
   const server = await serve(webDir);
   const base = 'http://127.0.0.1:' + server.address().port + '/index.html';
@@ -182,8 +193,8 @@ async function main() {
     const box = await canvasBox(page);
     await shot(page, 'web-menu.png');
     // PLAY sits in the middle, at 79 % of the portrait screen's height.
-    await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.79);
-    const started = await lines.wait((l) => l.event === 'level started', 'level started after the tap on PLAY', 60);
+    const touch = (h) => page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * h);
+    const started = await playThenStart(lines, touch, 'the taps on PLAY and START');
     check(started.args && started.args.level === 1, 'a tap on PLAY started level 1');
 
     // Forward, then a curve each way: the first level's cubes lie ahead of the ball.
@@ -212,8 +223,7 @@ async function main() {
     await lines.wait((l) => l.panel === 'menu', 'menu after the reload', 180, reloaded);
     await new Promise((r) => setTimeout(r, 1000));
     await shot(page, 'web-menu-after-reload.png');
-    await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.79);
-    const next = await lines.wait((l) => l.event === 'level started', 'level started after the reload', 60, reloaded);
+    const next = await playThenStart(lines, touch, 'the reload');
     check(next.args && next.args.level === 2, 'after the reload PLAY starts level ' + (next.args && next.args.level) +
           ' (the stored progress)');
 
@@ -224,13 +234,12 @@ async function main() {
     await page.goto(base + '?events&seed=7&level=1');
     await lines.wait((l) => l.panel === 'menu', 'menu for the comparison', 180, fresh);
     await new Promise((r) => setTimeout(r, 500));
-    await page.mouse.click(270, 960 * 0.79);
-    const s2 = await lines.wait((l) => l.event === 'level started', 'level 1 started for the comparison', 60, fresh);
+    const s2 = await playThenStart(lines, (h) => page.mouse.click(270, 960 * h), 'the comparison');
     await new Promise((r) => setTimeout(r, Math.max(0, 1000 - (Date.now() - s2.at))));
     const web = await shot(page, 'web-level1.png');
     const desk = path.join(shotDir, 'web-desktop-level1.png');
     const data = fs.mkdtempSync(path.join(os.tmpdir(), 'blockroll-desktop-'));
-    fs.writeFileSync(path.join(data, 'script.txt'), 'at 0.5 click PlayButton\n');
+    fs.writeFileSync(path.join(data, 'script.txt'), 'at 0.5 click PlayButton\nat 1.5 click LevelStartButton\n');
     const out = execFileSync(desktopGame, ['--headless', '--level', '1', '--seed', '7', '--frames', '200', '--events',
                                            '--data-dir', data, '--script', path.join(data, 'script.txt')]).toString();
     const deskStart = out.split('\n').filter((l) => l.includes('"level started"')).map((l) => JSON.parse(l).frame)[0];
