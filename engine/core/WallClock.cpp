@@ -25,10 +25,16 @@ std::optional<WallClock::TimePoint> WallClock::FromBinary(int64_t binary) {
     // Both in range: ticks are below 2^62 and the epoch offset is positive.
     const int64_t sinceEpoch = TicksOf(binary) - kEpochTicks;
     using Rep = TimePoint::duration::rep;
-    constexpr int64_t perTick = TimePoint::duration::period::den / Ticks::period::den;
-    static_assert(perTick >= 1 && TimePoint::duration::period::num == 1);
-    if (sinceEpoch > std::numeric_limits<Rep>::max() / perTick || sinceEpoch < std::numeric_limits<Rep>::min() / perTick)
-        return std::nullopt;
+    using Period = TimePoint::duration::period;
+    static_assert(Period::num == 1);
+    // A clock finer than the ticks (nanoseconds) multiplies and may overflow; a coarser one
+    // (microseconds, as in the browser) only divides.
+    if constexpr (Period::den > Ticks::period::den) {
+        constexpr int64_t perTick = Period::den / Ticks::period::den;
+        if (sinceEpoch > std::numeric_limits<Rep>::max() / perTick ||
+            sinceEpoch < std::numeric_limits<Rep>::min() / perTick)
+            return std::nullopt;
+    }
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(Ticks(sinceEpoch)));
 }
 

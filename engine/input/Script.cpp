@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,10 +87,10 @@ std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, cons
             s.frame = frame;
             s.at = static_cast<double>(frame);
         } else {
-            double at = 0;
-            auto [end, ec] = std::from_chars(moment.data(), moment.data() + moment.size(), at);
-            if (moment.empty() || ec != std::errc() || end != moment.data() + moment.size() || !(at >= 0) ||
-                !std::isfinite(at))
+            // strtod, not from_chars: the browser build's library has no floating-point from_chars.
+            char* end = nullptr;
+            const double at = moment.empty() ? -1.0 : std::strtod(moment.c_str(), &end);
+            if (moment.empty() || end != moment.c_str() + moment.size() || !(at >= 0) || !std::isfinite(at))
                 return fail("expected a time in seconds, not '" + moment.substr(0, 40) + "'");
             s.at = at;
         }
