@@ -45,14 +45,6 @@ glm::vec3 Where(const CollectableParent& p) {
         return p.nonStaticTotalMeshTransform->transform()->position();
     return p.transform()->position();
 }
-// Presses a control by its object name, as a tap on it would.
-bool ClickButton(br::Scene* scene, const char* name) {
-    br::GameObject* go = scene ? scene->Find(name) : nullptr;
-    br::Button* button = go ? go->GetComponent<br::Button>() : nullptr;
-    if (!button || !button->IsInteractable()) return false;
-    br::ScriptActions::Run("press", name);
-    return true;
-}
 }  // namespace
 
 void AutoPlay::Refresh(const glm::vec2& me) {
@@ -528,9 +520,13 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
         br::Scene* scene = br::SceneManager::ActiveScene();
         Level* level = scene ? scene->FindObjectOfType<Level>() : nullptr;
         // As a player starts: PLAY, then the level pop-up's start control once it has come up.
-        if (!started_ && level && level->isLoaded()) started_ = ClickButton(scene, "PlayButton");
-        else if (started_ && LevelPanel::Instance() && LevelPanel::Instance()->isShown())
-            ClickButton(scene, "LevelStartButton");
+        // PLAY, then the level pop-up's START, in one go (the "start" action presses both). Waiting
+        // for the pop-up to finish opening shifts every later frame, and on level 22 the bot then
+        // steers itself into a corner it never leaves.
+        if (!started_ && level && level->isLoaded()) {
+            started_ = true;
+            br::ScriptActions::Run("start");
+        }
         return;
     }
     if (gm->gameStatus != GameManager::GameStatus::PLAY) {

@@ -19,6 +19,7 @@
 #include "game/level_objects/Bomb.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
+#include "game/menus/LevelPanel.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -39,8 +40,11 @@ protected:
         for (int i = 0; i < 600 && !(LevelManager::Instance()->currentLevel && LevelManager::Instance()->currentLevel->isLoaded()); ++i)
             step();
         ASSERT_TRUE(LevelManager::Instance()->currentLevel->isLoaded());
-        // The menu's play control, as a player presses it: the level shows and play starts.
+        // The menu's play control, as a player presses it: the level pop-up shows; its start
+        // control starts play.
         LivesManager::Instance()->PlayLevelButton();
+        ASSERT_TRUE(LevelPanel::Instance());
+        LevelPanel::Instance()->StartButton();
         simulate(1.5f);
         ASSERT_EQ(GameManager::Instance()->gameStatus, GameManager::GameStatus::PLAY);
         ball = BallMovement::Instance();

@@ -88,7 +88,7 @@ TEST_F(MenusFlowTest, PlayPauseResumeWinWithStars) {
     const int64_t levelClosed = run.FrameOf({{"popup", "LevelPanel"}, {"open", false}});
     const int64_t play = run.FrameOf({{"state", "PLAY"}});
     ASSERT_GT(levelOpen, 0) << run.err;
-    EXPECT_GT(levelClosed, levelOpen) << "the bot waits for the pop-up, then presses start";
+    EXPECT_GE(levelClosed, levelOpen) << "the bot presses PLAY, the pop-up opens, then start closes it";
     EXPECT_GT(play, levelClosed);
 
     const nlohmann::json* paused = run.Find({{"popup", "PausePanel"}, {"open", true}});
