@@ -6,7 +6,8 @@
 // in 0.2 s, parents it to the best-fitting segment node and counts it on arrival; it hides the
 // hull's far side from the camera, and once the ball is big it thins and caps the hull's cubes.
 // Bombs and black holes knock cubes off again (BreakCubes), and a bridge is handed cubes one at a
-// time (GetCubeTransform).
+// time (GetCubeTransform). One file a concern: CollectableController.cpp (start, frame order),
+// Growth.cpp, HullAttachment.cpp, KnockOff.cpp, HullSweep.cpp.
 //
 //   auto* cc = CollectableController::Instance();
 //   cc->OnChangeDiameter.Subscribe(this, [this](float d) { Follow(d); });
