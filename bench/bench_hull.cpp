@@ -16,10 +16,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
-#include "game/collection/BallCollectColorController.h"
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/SphereObjectGenerator.h"
+#include "samples/Ball.h"
 
 namespace {
 
@@ -62,14 +62,11 @@ World Build(int carried) {
         }
 
     World w;
-    w.ball = scene.CreateGameObject("Ball");
-    w.ball->transform()->SetPosition({0, 0.4f, 0});
-    w.hull = scene.CreateGameObject("Hull", w.ball->transform());
-    w.controller = w.ball->AddComponent<CollectableController>();
-    w.ball->AddComponent<BallCollectColorController>();
-    auto* gen = w.ball->AddComponent<SphereObjectGenerator>();
-    gen->vectors = SphereObjectGenerator::FibonacciDirections(kDirections);
-    gen->rotateParent = w.hull;
+    const samples::Ball b = samples::BuildBall(
+        scene, {.position = {0, 0.4f, 0}, .hull = true, .directions = SphereObjectGenerator::FibonacciDirections(kDirections)});
+    w.ball = b.object;
+    w.hull = b.hull;
+    w.controller = b.controller;
     Engine::Get().RunFrame(1.0f / 60.0f);
 
     // Carried cubes spread over the directions and the inner shells, as a long game leaves them.

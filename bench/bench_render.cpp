@@ -17,7 +17,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
+#include "samples/Stage.h"
 #include "engine/runtime/Engine.h"
 
 #include "bench/support/CubeFieldBench.h"

@@ -9,7 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
+#include "samples/CubeField.h"
 #include "engine/runtime/Engine.h"
 #include "game/core/Singleton.h"
 

@@ -19,7 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
+#include "samples/CubeField.h"
 #include "engine/scene/Scene.h"
 
 extern char** environ;

@@ -13,7 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
+#include "samples/CubeField.h"
 #include "support/EngineFixture.h"
 
 namespace br {

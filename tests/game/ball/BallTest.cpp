@@ -19,6 +19,8 @@
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/core/GameManager.h"
+#include "samples/Ball.h"
+#include "samples/Object.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -35,24 +37,12 @@ protected:
         ground->AddComponent<BoxCollider>()->SetSize({40, 0.5f, 40});
         gm = GameManager::Instance();
 
-        ball = scene().CreateGameObject("Ball");
-        ball->transform()->SetPosition({0, 0.4f, 0});
-        auto* cc = ball->AddComponent<CharacterController>();
-        cc->radius = 0.375f;
-        cc->height = 0.75f;
-        cc->Refresh();
-        controller = ball->AddComponent<CollectableController>();
-        bm = ball->AddComponent<BallMovement>();
-        bm->moveSpeeds = {3.2f, 3.5f, 3.8f, 4.1f, 4.5f, 5.0f, 5.4f, 6.0f, 6.5f, 7.0f};
-
-        GameObject* touch = scene().CreateGameObject("BallTrigger");
-        auto* sphere = touch->AddComponent<SphereCollider>();
-        sphere->SetTrigger(true);
-        sphere->SetRadius(0.85f);
-        touch->AddComponent<Rigidbody>()->isKinematic = true;
-        contacts = touch->AddComponent<BallCollisionController>();
-        contacts->ballMovement = bm;
-        contacts->collectableController = controller;
+        const samples::Ball b =
+            samples::BuildBall(scene(), {.position = {0, 0.4f, 0}, .rolling = true, .triggerRadius = 0.85f});
+        ball = b.object;
+        controller = b.controller;
+        bm = b.movement;
+        contacts = b.contacts;
         step();
         joy = JoyStickControl::Instance();
         bm->diameter = 0.75f;
@@ -199,32 +189,7 @@ TEST_F(BallTest, TheLevelEndLocksAndStopsTheBall) {
 
 // A closed object at `at`, tagged like the voxel loader's, level `level`.
 CollectableParent* MakeObject(Scene& s, glm::vec3 at, int level) {
-    GameObject* root = s.CreateGameObject("Object");
-    root->transform()->SetPosition(at);
-    auto merged = [&](const char* name) {
-        GameObject* m = s.CreateGameObject(name, root->transform());
-        m->SetTag("TotalMesh");
-        auto* box = m->AddComponent<BoxCollider>();
-        box->SetCenter({0, 0.4f, 0});
-        box->SetSize({0.8f, 0.8f, 0.8f});
-        return m;
-    };
-    GameObject* total = merged("TotalMesh");
-    GameObject* moving = merged("NonStaticTotalMesh");
-    GameObject* cubes = s.CreateGameObject("Cubes", root->transform());
-    for (int i = 0; i < 20; ++i) {
-        GameObject* c = s.CreateGameObject("Cube", cubes->transform());
-        c->transform()->SetLocalPosition({-0.3f + 0.15f * static_cast<float>(i % 5), 0.075f, -0.3f + 0.15f * static_cast<float>(i / 5)});
-        c->transform()->SetLocalScale(glm::vec3(0.15f));
-        c->AddComponent<BoxCollider>();
-        c->AddComponent<Collectable>();
-    }
-    auto* p = root->AddComponent<CollectableParent>();
-    p->level = level;
-    p->totalMeshTransform = total;
-    p->nonStaticTotalMeshTransform = moving;
-    p->cubesParent = cubes;
-    return p;
+    return samples::BuildObject(s, {.at = at, .level = level});
 }
 
 TEST_F(BallTest, ATooBigObjectIsPushedAheadOfTheBall) {

@@ -10,7 +10,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
+#include "samples/Stage.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"

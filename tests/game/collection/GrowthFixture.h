@@ -12,36 +12,37 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
+#include "game/ball/BallCollisionController.h"
 #include "game/collection/BallCollectColorController.h"
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/SphereObjectGenerator.h"
+#include "samples/Ball.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
 
 class GrowthFixture : public GameFixture {
 protected:
-    // directions: the anchor shell's list (none: an empty hull).
-    void MakeBall(std::vector<glm::vec3> directions) {
+    // directions: the anchor shell's list (none: an empty hull); a trigger radius above 0 adds the
+    // ball's contact object.
+    void MakeBall(std::vector<glm::vec3> directions, float triggerRadius = 0.0f) {
         GameObject* cam = scene().CreateGameObject("Camera");
         cam->SetTag("MainCamera");
         cam->AddComponent<Camera>();
         cam->transform()->SetPosition({0, 0, -10});
         camera = cam;
 
-        ball = scene().CreateGameObject("Ball");
-        solid = ball->AddComponent<SphereCollider>();
-        GameObject* rotate = scene().CreateGameObject("Hull", ball->transform());
-        mesh = scene().CreateGameObject("Mesh", ball->transform());
-        controller = ball->AddComponent<CollectableController>();
-        controller->sphereCollider = solid;
-        controller->ballMeshTransform = mesh;
-        colors = ball->AddComponent<BallCollectColorController>();
-        generator = ball->AddComponent<SphereObjectGenerator>();
-        generator->vectors = std::move(directions);
-        generator->rotateParent = rotate;
-        hull = rotate;
+        const samples::Ball b = samples::BuildBall(
+            scene(), {.hull = true, .directions = std::move(directions), .triggerRadius = triggerRadius});
+        ball = b.object;
+        solid = b.solid;
+        hull = b.hull;
+        mesh = b.mesh;
+        controller = b.controller;
+        colors = b.colors;
+        generator = b.generator;
+        contacts = b.contacts;
         controller->LevelUp.Subscribe([this](float l, bool natural) {
             trace.push_back("LevelUp(" + std::to_string(static_cast<int>(l)) + (natural ? ",true)" : ",false)"));
         });
@@ -91,6 +92,7 @@ protected:
     CollectableController* controller = nullptr;
     BallCollectColorController* colors = nullptr;
     SphereObjectGenerator* generator = nullptr;
+    BallCollisionController* contacts = nullptr;
     std::vector<std::string> trace;
     std::vector<float> diameterEvents;
     std::vector<float> ratios;

@@ -12,6 +12,7 @@
 #include "game/ball/TotalMeshCollisionControl.h"
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableParent.h"
+#include "samples/Object.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -31,32 +32,7 @@ protected:
     // An object like the voxel loader builds: merged mesh, movable mesh, a group of n cubes in
     // a row along x (0.15 apart, resting on the ground).
     CollectableParent* MakeObject(int n, int level, glm::vec3 at = {5, 0, 5}) {
-        GameObject* root = scene().CreateGameObject("Object");
-        root->transform()->SetPosition(at);
-        auto merged = [&](const char* name) {
-            GameObject* m = scene().CreateGameObject(name, root->transform());
-            m->SetTag("TotalMesh");
-            auto* box = m->AddComponent<BoxCollider>();
-            box->SetCenter({0, 0.5f, 0});
-            box->SetSize({1, 1, 1});
-            return m;
-        };
-        GameObject* total = merged("TotalMesh");
-        GameObject* moving = merged("NonStaticTotalMesh");
-        GameObject* cubes = scene().CreateGameObject("Cubes", root->transform());
-        for (int i = 0; i < n; ++i) {
-            GameObject* c = scene().CreateGameObject("Cube", cubes->transform());
-            c->transform()->SetLocalPosition({-0.45f + 0.15f * static_cast<float>(i % 7), 0.075f + 0.15f * static_cast<float>(i / 49),
-                                              -0.45f + 0.15f * static_cast<float>((i / 7) % 7)});
-            c->transform()->SetLocalScale(glm::vec3(0.15f));
-            c->AddComponent<BoxCollider>();
-            c->AddComponent<Collectable>();
-        }
-        auto* p = root->AddComponent<CollectableParent>();
-        p->level = level;
-        p->totalMeshTransform = total;
-        p->nonStaticTotalMeshTransform = moving;
-        p->cubesParent = cubes;
+        auto* p = samples::BuildObject(scene(), {.at = at, .level = level, .cubes = n, .columns = 7, .size = 1.0f});
         step();
         p->DisableNonStaticCollider();  // open it, as the ball's contact does
         step();

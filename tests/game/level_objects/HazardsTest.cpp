@@ -30,13 +30,7 @@ class HazardsTest : public GrowthFixture {
 protected:
     void SetUp() override {
         GrowthFixture::SetUp();
-        MakeBall(kDirections);
-        GameObject* touch = scene().CreateGameObject("BallTrigger");
-        auto* sphere = touch->AddComponent<SphereCollider>();
-        sphere->SetTrigger(true);
-        touch->AddComponent<Rigidbody>()->isKinematic = true;
-        contacts = touch->AddComponent<BallCollisionController>();
-        contacts->collectableController = controller;
+        MakeBall(kDirections, 0.5f);
         step();
     }
     // `n` cubes riding on the hull, counted and tallied as if they had landed.
@@ -82,7 +76,6 @@ protected:
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.contains(key); }));
     }
 
-    BallCollisionController* contacts = nullptr;
     BoxCollider* blockerVolume = nullptr;
 };
 

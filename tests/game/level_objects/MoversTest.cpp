@@ -25,6 +25,7 @@
 #include "game/level_objects/JumpRamp.h"
 #include "game/level_objects/Rails.h"
 #include "game/level_objects/SpeedArea.h"
+#include "samples/Ball.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -37,15 +38,10 @@ public:
         GameFixture::SetUp();
         Box("Ground", {0, -0.25f, 0}, {40, 0.5f, 40});
         gm = GameManager::Instance();
-        ball = scene().CreateGameObject("Ball");
-        ball->transform()->SetPosition({0, 0.4f, 0});
-        auto* cc = ball->AddComponent<CharacterController>();
-        cc->radius = 0.375f;
-        cc->height = 0.75f;
-        cc->Refresh();
-        controller = ball->AddComponent<CollectableController>();
-        bm = ball->AddComponent<BallMovement>();
-        bm->moveSpeeds = {3.2f, 3.5f, 3.8f, 4.1f, 4.5f, 5.0f, 5.4f, 6.0f, 6.5f, 7.0f};
+        const samples::Ball b = samples::BuildBall(scene(), {.position = {0, 0.4f, 0}, .rolling = true});
+        ball = b.object;
+        controller = b.controller;
+        bm = b.movement;
         step();
         joy = JoyStickControl::Instance();
         bm->diameter = 0.75f;

@@ -11,7 +11,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
+#include "samples/CubeField.h"
 #include "engine/scene/GameObject.h"
 #include "game/rendering/DrawCubeController.h"
 #include "support/GameFixture.h"

@@ -1,6 +1,5 @@
 #pragma once
-// Scene builders shared by tests, benchmarks and tools: a lit ground with a camera and the sun,
-// and a field of coloured cubes on it.
+// A field of coloured cubes on the stage, for the render tests and benchmarks.
 //
 //   auto field = br::samples::BuildCubeField(scene, {.columns = 30, .rows = 100});
 #include <memory>
@@ -8,26 +7,9 @@
 
 #include "engine/core/Color.h"
 #include "engine/render/Material.h"
-#include "engine/scene/Scene.h"
-
-namespace br {
-class Camera;
-class DirectionalLight;
-class MeshRenderer;
-}  // namespace br
+#include "samples/Stage.h"
 
 namespace br::samples {
-
-struct StageInfo {
-    Camera* camera = nullptr;
-    DirectionalLight* light = nullptr;
-    MeshRenderer* ground = nullptr;
-};
-
-// Camera (tag "MainCamera") looking down at the origin from behind and above, a sun from the
-// front left, and a ground plane of `groundSize` units.
-StageInfo BuildStage(Scene& scene, float groundSize = 80.0f, glm::vec3 cameraPosition = {0, 22, -34},
-                     glm::vec3 lookAt = {0, 0, -1.5f});
 
 struct CubeFieldOptions {
     int columns = 30;
