@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
 #include "engine/tween/Tween.h"
@@ -30,6 +31,13 @@ bool Holds(const std::vector<br::Ref<br::GameObject>>& list, const br::GameObjec
     return std::any_of(list.begin(), list.end(), [&](const br::Ref<br::GameObject>& g) { return g.Get() == go; });
 }
 }  // namespace
+
+void BallCollisionController::Awake() {
+    // The touch volume is for objects, never for their single cubes: on the ball's layer it does
+    // not meet the layers of cubes (an opened object's thousands would each be a pair, tested at
+    // every step, whose enters and exits nobody hears).
+    gameObject()->SetLayer(br::Layers::Add("Ball"));
+}
 
 void BallCollisionController::Start() {
     soundManager = SoundManager::Instance();

@@ -39,6 +39,7 @@ public:
 
     static constexpr int kBridgeCubesPerFrame = 8;
 
+    void Awake() override;
     void Start() override;
     void LateUpdate() override;
     void OnTriggerEnter(br::Collider& c) override;
