@@ -47,6 +47,31 @@ glm::vec3 Where(const CollectableParent& p) {
 }
 }  // namespace
 
+namespace {
+// Found as FindObjectsOfType finds them: active, enabled and not on their way out.
+template <class T>
+bool Present(const br::Ref<T>& r) {
+    const T* t = r.Get();
+    return t && t->enabled() && t->gameObject()->activeInHierarchy() && !t->gameObject()->IsBeingDestroyed();
+}
+template <class T>
+void Collect(br::Scene& scene, std::vector<br::Ref<T>>& out) {
+    out.clear();
+    for (T* t : scene.FindObjectsOfType<T>(true)) out.emplace_back(t);
+}
+}  // namespace
+
+void AutoPlay::Scan(br::Scene& scene) {
+    // Every object of the level is there once play begins: the scene is searched once, then
+    // each look only asks the objects found whether they still count.
+    scanned_ = true;
+    Collect(scene, allObjects_);
+    Collect(scene, allBridges_);
+    Collect(scene, allWalls_);
+    Collect(scene, allBombs_);
+    ballMovement_ = scene.FindObjectOfType<BallMovement>();
+}
+
 void AutoPlay::Refresh(const glm::vec2& me) {
     if (refreshIn_-- > 0) return;
     refreshIn_ = 15;
@@ -55,6 +80,7 @@ void AutoPlay::Refresh(const glm::vec2& me) {
     useful_.clear();
     aim_.clear();
     if (!scene) return;
+    if (!scanned_) Scan(*scene);
     // Colours that still count: those of unmet targets, every colour while an any-colour one is.
     std::array<bool, 8> counts{};
     LevelManager* lm = LevelManager::Instance();
@@ -64,20 +90,23 @@ void AutoPlay::Refresh(const glm::vec2& me) {
                 if (t.colorType == ColorType::MULTI) counts.fill(true);
                 counts[static_cast<size_t>(t.colorType)] = true;
             }
-    for (CollectableParent* p : scene->FindObjectsOfType<CollectableParent>()) {
-        objects_.emplace_back(p);
+    for (const auto& ref : allObjects_) {
+        if (!Present(ref)) continue;
+        CollectableParent* p = ref.Get();
+        objects_.push_back(ref);
         int useful = 0;
+        for (size_t k = 0; k < counts.size(); ++k) useful += counts[k] ? p->colorCounts()[k] : 0;
         // A broken object's cubes lie loose: aim at the nearest one still on the ground, one
         // that counts when there is any.
         glm::vec2 aim = Flat(Where(*p));
         float nearest = std::numeric_limits<float>::max();
         bool nearestCounts = false;
         for (const auto& c : p->collectables) {
+            if (!p->isDestroyed) break;
             const Collectable* cube = c.Get();
             if (!cube) continue;
             const bool helps = counts[static_cast<size_t>(cube->colorType) & 7u];
-            useful += helps ? 1 : 0;
-            if (!p->isDestroyed || (nearestCounts && !helps)) continue;
+            if (nearestCounts && !helps) continue;
             const glm::vec3 at = cube->transform()->position();
             if (at.y < -0.5f || (hasGround_ && (at.x < ground_.x || at.x > ground_.z || at.z < ground_.y || at.z > ground_.w)))
                 continue;
@@ -93,28 +122,33 @@ void AutoPlay::Refresh(const glm::vec2& me) {
         aim_.push_back(aim);
     }
     crossings_.clear();
-    for (Bridge* b : scene->FindObjectsOfType<Bridge>()) {
+    for (const auto& ref : allBridges_) {
+        if (!Present(ref)) continue;
+        const Bridge* b = ref.Get();
         const glm::vec2 at = Flat(b->transform()->position());
         crossings_.push_back({at, b->size * 0.5f, b->complete()});
     }
     walls_.clear();
-    BallMovement* ball = scene->FindObjectOfType<BallMovement>();
+    BallMovement* ball = Present(ballMovement_) ? ballMovement_.Get() : nullptr;
     const CollectableController* growth = ball ? ball->GetComponent<CollectableController>() : nullptr;
     heldCubes_ = growth ? growth->InsideCubeCount() : 0;
-    for (Obstacle* o : scene->FindObjectsOfType<Obstacle>()) {
+    for (const auto& ref : allWalls_) {
+        if (!Present(ref)) continue;
+        Obstacle* o = ref.Get();
         if (o->isDead) continue;
         const bool breaks = ball && o->Breaks(ball->diameter, ball->currentMoveSpeed);
         walls_.push_back({o->transform()->position().z, breaks});
     }
     bombs_.clear();
-    for (Bomb* b : scene->FindObjectsOfType<Bomb>())
-        if (!b->exploded()) bombs_.push_back(Flat(b->transform()->position()));
+    for (const auto& ref : allBombs_)
+        if (Present(ref) && !ref->exploded()) bombs_.push_back(Flat(ref->transform()->position()));
     if (!holesFound_ && hasGround_) {
         holesFound_ = true;
         for (br::Collider* c : scene->FindObjectsOfType<br::Collider>())
             if (c->gameObject()->CompareTag("BlackHole")) holes_.push_back(c->transform()->position());
     }
-    if (!hasGround_) {
+    if (!hasGround_ && !groundSearched_) {
+        groundSearched_ = true;  // a level without ground slabs is not searched again
         // The ground slabs' tops: the play area the ball must stay on.
         glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
         for (br::BoxCollider* box : scene->FindObjectsOfType<br::BoxCollider>()) {
@@ -387,7 +421,8 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     const CollectableParent* best = nullptr;
     size_t bestIndex = 0;
     float bestScore = std::numeric_limits<float>::max();
-    std::vector<const CollectableParent*> tooBig;
+    std::vector<const CollectableParent*>& tooBig = tooBig_;
+    tooBig.clear();
     hold_ = false;
     // On a course only the floor the ball is on counts; the rest is reached by its movers.
     const int floor = floors_.size() > 1 ? FloorAt(ball) : -1;
@@ -568,6 +603,13 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
 void AutoPlay::OnSceneUnload(br::Scene&) {
     down_ = false;
     started_ = false;
+    scanned_ = false;
+    groundSearched_ = false;
+    allObjects_.clear();
+    allBridges_.clear();
+    allWalls_.clear();
+    allBombs_.clear();
+    ballMovement_ = nullptr;
     objects_.clear();
     useful_.clear();
     aim_.clear();

@@ -55,6 +55,16 @@ private:
     // The level's objects and black holes, looked up again every half second (there are many
     // cubes in the scene, few objects).
     void Refresh(const glm::vec2& ball);
+    // The level's objects, bridges, walls and bombs, found once when play begins (inactive
+    // ones too: each look takes those that are active then).
+    void Scan(br::Scene& scene);
+    bool scanned_ = false, groundSearched_ = false;
+    std::vector<br::Ref<class CollectableParent>> allObjects_;
+    std::vector<br::Ref<class Bridge>> allBridges_;
+    std::vector<br::Ref<class Obstacle>> allWalls_;
+    std::vector<br::Ref<class Bomb>> allBombs_;
+    br::Ref<class BallMovement> ballMovement_;
+    std::vector<const class CollectableParent*> tooBig_;  // this frame's, kept for its storage
     glm::vec2 Aim(size_t object) const;  // where to drive for it
     int refreshIn_ = 0;
     std::vector<br::Ref<class CollectableParent>> objects_;

@@ -58,6 +58,8 @@ void CollectableParent::Start() {
     if (cubesParent)
         for (Collectable* c : cubesParent->GetComponentsInChildren<Collectable>(true)) collectables.emplace_back(c);
     startCount = static_cast<int>(collectables.size());
+    colorCounts_.fill(0);
+    for (auto& c : collectables) ++colorCounts_[static_cast<size_t>(c->colorType) & 7u];
 
     const int layer = br::Layers::Add("Collectable");
     for (auto& c : collectables) {
@@ -145,8 +147,13 @@ void CollectableParent::SetMaterial(int ballLevel) {
 }
 
 void CollectableParent::EnableMeshRenderer(bool enabled) {
-    for (auto& c : collectables)
-        if (c) c->EnableMeshRenderer(enabled);
+    // The cubes' renderers are switched here only, so a switch to the state they are in already
+    // is skipped: every take asks for them on, and a big object has thousands.
+    if (cubeRenderersOn_ != static_cast<int8_t>(enabled)) {
+        for (auto& c : collectables)
+            if (c) c->EnableMeshRenderer(enabled);
+        cubeRenderersOn_ = static_cast<int8_t>(enabled);
+    }
     if (br::MeshRenderer* r = totalMeshRenderer()) r->SetEnabled(!enabled);
 }
 
@@ -185,7 +192,9 @@ bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLeve
         if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(false);
         if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
     }
-    std::erase_if(collectables, [&](const br::Ref<Collectable>& c) { return c.Get() == collectable; });
+    // Compared by address first: the handle's liveness is only asked of the one that matches.
+    if (std::erase_if(collectables, [&](const br::Ref<Collectable>& c) { return c.Raw() == collectable && c; }))
+        --colorCounts_[static_cast<size_t>(collectable->colorType) & 7u];
     const float left = startCount > 0 ? static_cast<float>(collectables.size()) / static_cast<float>(startCount) : 0.0f;
     if (left < kBreakRatio && !isDestroyed) {
         isDestroyed = true;

@@ -11,6 +11,8 @@
 //   parent->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
 //   parent->SetMaterial(ballLevel);  // grey while the ball is below `level`
 //   if (!parent->Move(ballPos, speed)) parent->DisableNonStaticCollider();  // the ball's contacts
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -48,6 +50,8 @@ public:
     std::shared_ptr<br::Material> GreyWithSymbol(float symbol);
     MaterialList originalMaterials;
     std::vector<br::Ref<Collectable>> collectables;
+    // The cubes in `collectables` by colour (indexed by ColorType), kept with the list.
+    const std::array<int, 8>& colorCounts() const { return colorCounts_; }
     int startCount = 0;
     bool isDestroyed = false;
     int level = 1;
@@ -97,6 +101,8 @@ public:
 
 private:
     std::vector<std::shared_ptr<br::Material>> greySymbolMaterials_;
+    std::array<int, 8> colorCounts_{};
+    int8_t cubeRenderersOn_ = -1;  // the state EnableMeshRenderer left the cubes' renderers in, -1 not yet
     void DestroyAll();
     // A big object breaks a slice a frame, so the break never stalls a frame: the cubes still
     // waiting stay where they are (and may be taken) until their turn.
