@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "engine/core/WallClock.h"
 #include "engine/scene/Template.h"
@@ -52,6 +53,27 @@ int64_t TicksOfDay(int year, unsigned month, unsigned day) {
     return days.count() * 864000000000LL;
 }
 std::string StoredLocal(int64_t ticks) { return std::to_string(static_cast<int64_t>(uint64_t(ticks) | (1ULL << 63))); }
+
+// A time point holds fewer years than the stored encoding (nanoseconds: 1678 to 2262): a stored
+// time beyond them is none, never an overflowed instant, and one within comes back as stored.
+TEST(LivesMathTest, StoredTimesOutsideTheClockAreNone) {
+    using Period = WallClock::TimePoint::duration::period;
+    constexpr uint64_t kTicksMask = (1ULL << 62) - 1;
+    std::vector<int64_t> stored = {0, -1, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+    for (int year : {1, 1677, 1678, 1970, 2262, 2263, 9999})
+        stored.push_back(static_cast<int64_t>(uint64_t(TicksOfDay(year, 6, 1)) | (1ULL << 63)));
+    for (int64_t b : stored) {
+        const int64_t ticks = static_cast<int64_t>(uint64_t(b) & kTicksMask);
+        const long double since = static_cast<long double>(ticks - TicksOfDay(1970, 1, 1)) * Period::den / 1e7L;
+        const bool fits = since <= static_cast<long double>(std::numeric_limits<int64_t>::max()) &&
+                          since >= static_cast<long double>(std::numeric_limits<int64_t>::min());
+        const auto t = WallClock::FromBinary(b);
+        ASSERT_EQ(t.has_value(), fits) << b;
+        if (t) {
+            EXPECT_EQ(uint64_t(WallClock::ToBinary(*t)) & kTicksMask, uint64_t(ticks)) << b;
+        }
+    }
+}
 
 class LivesClockTest : public GameFixture {};
 
