@@ -58,9 +58,10 @@ web: deps $(WEB_BUILD)/build.ninja
 	bash scripts/build-web-deps $(WEB_BUILD)/deps
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# Frames per second in headless Chromium beside the desktop game (LEVELS=1,25).
+# Frames per second in headless Chromium beside the desktop game (LEVELS=1,25; ANGLE=gl-egl,
+# swiftshader or both; RUNS=3 per level and build, medians printed).
 bench-web: build web web-test-deps
-	node bench/web/browser-fps.cjs $(WEB_BUILD) $(BUILD)/blockroll $(or $(LEVELS),1,25)
+	node bench/web/browser-fps.cjs $(WEB_BUILD) $(BUILD)/blockroll $(or $(LEVELS),1,25) $(or $(ANGLE),gl-egl) $(or $(RUNS),3)
 
 serve-web: web
 	python3 scripts/serve-web $(WEB_BUILD) $(HOST) $(PORT)
