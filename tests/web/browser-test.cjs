@@ -202,10 +202,10 @@ async function main() {
     const cubesAt = () => Math.max(0, ...lines.all.filter((l) => l.at >= started.at && 'ballCubes' in l)
                                                   .map((l) => l.ballCubes));
     const before = cubesAt();
-    // Short drags: a software-drawn page runs slowly, and a long push rolls off the stage.
+    // Short drags: a software-drawn page runs slowly, and a long push rolls off the stage. The turn
+    // sweeps across without pushing on, so the ball stays among the items in the picture.
     await drag(page, [[cx, cy], [cx, cy - r], [cx + r * 0.2, cy - r]], 1000, () => shot(page, 'web-play.png'));
-    await drag(page, [[cx, cy], [cx + r * 0.7, cy - r * 0.5], [cx - r * 0.7, cy - r * 0.5]], 1200,
-               () => shot(page, 'web-play-turn.png'));
+    await drag(page, [[cx, cy], [cx + r * 0.7, cy], [cx - r * 0.7, cy]], 1200, () => shot(page, 'web-play-turn.png'));
     const after = cubesAt();
     check(after > before, 'touch steering gathered cubes: the ball reported ' + after + ' cubes (from ' + before + ')');
 
