@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "game/core/SizeTable.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -1110,12 +1111,6 @@ struct Rng {
     int Int(int a, int b) { return a + static_cast<int>(Next() % static_cast<uint32_t>(b - a + 1)); }
 };
 
-const int kLower[11] = {0, 0, 50, 200, 500, 1750, 4000, 7000, 12500, 25000, 50000};
-int SizeLevel(long long cubes) {
-    for (int l = 10; l >= 1; --l)
-        if (cubes >= kLower[l]) return l;
-    return 1;
-}
 const char* kColorNames[] = {"BLACK", "BLUE", "GREEN", "ORANGE", "PURPLE", "RED", "YELLOW", "MULTI"};
 int ColorOf(const std::string& material) {
     std::string n = material;
@@ -1198,8 +1193,8 @@ LevelOut MakeLevel(const LevelPlan& plan, const std::vector<ModelInfo>& infos) {
         if (pool.empty()) continue;
         // Enough for the next size level and half again (nobody takes everything), or a band's
         // worth at the top.
-        const long long need = level < plan.goalLevel ? static_cast<long long>(kLower[level + 1] * 1.6) - total
-                                                      : std::max<long long>(kLower[level] * 6 / 10, 150);
+        const long long need = level < plan.goalLevel ? static_cast<long long>(SizeLevelStart(level + 1) * 1.6) - total
+                                                      : std::max<long long>(SizeLevelStart(level) * 6 / 10, 150);
         const int minItems = level <= 2 ? 5 : level <= 4 ? 3 : 2;
         long long band = 0;
         int bandItems = 0;
@@ -1247,7 +1242,7 @@ LevelOut MakeLevel(const LevelPlan& plan, const std::vector<ModelInfo>& infos) {
             long long got = 0;
             for (const auto& p : placed)
                 if (p.info->model->level <= lvl) got += p.info->cubes;
-            const int next = SizeLevel(got);
+            const int next = SizeLevelForCount(got);
             if (next <= lvl) break;
             lvl = next;
         }
@@ -1273,7 +1268,7 @@ LevelOut MakeLevel(const LevelPlan& plan, const std::vector<ModelInfo>& infos) {
     }
     if (plan.index >= 5) {
         // Any colour: up to the goal's lower bound, which also means growing that far.
-        const long long want = std::max<long long>(0, std::min<long long>(kLower[plan.goalLevel], out.cubes * 7 / 10) - targetSum);
+        const long long want = std::max<long long>(0, std::min<long long>(SizeLevelStart(plan.goalLevel), out.cubes * 7 / 10) - targetSum);
         if (want >= 20) out.targets.emplace_back(7, static_cast<int>((want / 10) * 10));
         targetSum += (want / 10) * 10;
     }
@@ -1530,7 +1525,7 @@ HazardOut AddHazards(LevelOut& lv, const LevelPlan& plan, const std::vector<Haza
         long long before = 0;
         for (const auto& p : lv.items)
             if (p.z < cut) before += p.info->cubes;
-        const int ballLevel = std::max(1, SizeLevel(before * 7 / 10));
+        const int ballLevel = std::max(1, SizeLevelForCount(before * 7 / 10));
         if (h.kind == HazardKind::Bridge) {
             const float diameters[11] = {0, 0.75f, 0.95f, 1.15f, 1.35f, 1.65f, 2.0f, 2.25f, 3.0f, 3.5f, 4.0f};
             float bw = 1.8f;
@@ -1897,8 +1892,8 @@ void FillZone(Rng& rng, const std::vector<std::vector<const ModelInfo*>>& byLeve
         std::vector<const ModelInfo*> pool = byLevel[level];
         if (pool.size() < 3 && level > 1) pool.insert(pool.end(), byLevel[level - 1].begin(), byLevel[level - 1].end());
         if (pool.empty()) continue;
-        const long long need = level < zone.toLevel ? std::max<long long>(static_cast<long long>(kLower[level + 1] * 1.6) - total, 0)
-                                                    : std::max<long long>(kLower[level] * 4 / 10, 200);
+        const long long need = level < zone.toLevel ? std::max<long long>(static_cast<long long>(SizeLevelStart(level + 1) * 1.6) - total, 0)
+                                                    : std::max<long long>(SizeLevelStart(level) * 4 / 10, 200);
         const int minItems = level <= 2 ? 4 : level <= 3 ? 2 : 1;
         long long band = 0;
         int items = 0, guard = 0;

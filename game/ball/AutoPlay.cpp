@@ -17,6 +17,7 @@
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/ball/BallRunController.h"
+#include "game/core/Maths.h"
 #include "game/level_objects/Bomb.h"
 #include "game/level_objects/Bridge.h"
 #include "game/level_objects/Obstacle.h"
@@ -34,10 +35,6 @@
 
 namespace {
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
-glm::vec2 Unit(const glm::vec2& v) {
-    const float l = glm::length(v);
-    return l > 1e-5f ? v / l : glm::vec2(0.0f);
-}
 // The object's footprint centre: its movable mesh moves while pushed.
 glm::vec3 Where(const CollectableParent& p) {
     if (p.nonStaticTotalMeshTransform && p.nonStaticTotalMeshTransform->GetComponent<br::MeshRenderer>() &&
@@ -270,7 +267,7 @@ const AutoPlay::Link* AutoPlay::NextLink(int floor, float ballLevel) const {
 
 bool AutoPlay::FollowLink(const Link& link, const glm::vec3& ball, float, glm::vec2& dir) {
     const glm::vec2 me = Flat(ball);
-    auto toward = [&](glm::vec2 p) { return Unit(p - me); };
+    auto toward = [&](glm::vec2 p) { return NormalisedOrZero(p - me); };
     auto near = [&](glm::vec2 p, float r) { return glm::distance(p, me) < r; };
     switch (link.kind) {
     case LinkKind::Button: {
@@ -301,7 +298,7 @@ bool AutoPlay::FollowLink(const Link& link, const glm::vec3& ball, float, glm::v
         if (!onLift) {
             // Wait touching its edge; roll on as it comes down to the bottom stop, and give up
             // (back to waiting, never under it) once it has risen again.
-            const glm::vec2 wait = Flat(at) + Unit(link.entry - Flat(at)) * (1.5f + r + 0.15f);
+            const glm::vec2 wait = Flat(at) + NormalisedOrZero(link.entry - Flat(at)) * (1.5f + r + 0.15f);
             const float above = at.y - bottom;
             if (linkStage_ == 2 && above > 0.4f) linkStage_ = 1;
             if (linkStage_ < 2) {
@@ -330,7 +327,7 @@ bool AutoPlay::FollowLink(const Link& link, const glm::vec3& ball, float, glm::v
         }
         linkStage_ = 1;
         // Straight along the mover's axis: small corrections back onto it.
-        dir = Unit(glm::vec2((link.through.x - me.x) * 2.0f, 1.0f));
+        dir = NormalisedOrZero(glm::vec2((link.through.x - me.x) * 2.0f, 1.0f));
         if (link.through.y < me.y) dir = toward(link.through);
         return true;
     }
@@ -489,7 +486,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         const glm::vec2 lo = glm::vec2(area.x, area.y) + margin, hi = glm::vec2(area.z, area.w) - margin;
         if (lo.x < hi.x && lo.y < hi.y) target = glm::clamp(target, lo, hi);
     }
-    if (best) dir = Unit(Waypoint(me, target, ballDiameter) - me);
+    if (best) dir = NormalisedOrZero(Waypoint(me, target, ballDiameter) - me);
     // Go round what cannot be taken (unless it is the target), and keep off black holes.
     const float reach = ballDiameter * 0.5f + 1.2f;
     glm::vec2 away(0.0f);
@@ -528,7 +525,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
             if (edge[i] < margin) away += inward[i] * (margin - std::max(edge[i], 0.0f)) / margin * 2.0f;
     }
     if (best == nullptr && away == glm::vec2(0.0f)) return glm::vec2(0.0f);
-    return Unit(dir + away * 1.5f);
+    return NormalisedOrZero(dir + away * 1.5f);
 }
 
 void AutoPlay::Steer(const glm::vec2& dir) {
@@ -593,7 +590,7 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
         // Nothing left: wander, turning a little now and then.
         if (std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < 0.02f) {
             const float a = std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_);
-            wander_ = Unit(glm::vec2(wander_.x * std::cos(a) - wander_.y * std::sin(a), wander_.x * std::sin(a) + wander_.y * std::cos(a)));
+            wander_ = NormalisedOrZero(glm::vec2(wander_.x * std::cos(a) - wander_.y * std::sin(a), wander_.x * std::sin(a) + wander_.y * std::cos(a)));
         }
         dir = wander_;
     }

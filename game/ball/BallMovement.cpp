@@ -14,6 +14,7 @@
 #include "game/ball/JoyStickControl.h"
 #include "game/core/GameManager.h"
 #include "game/collection/CollectableController.h"
+#include "game/core/Maths.h"
 #include "game/level_objects/Elevator.h"
 #include "game/level_objects/InteractiveButton.h"
 #include "game/level_objects/JumpRamp.h"
@@ -34,13 +35,7 @@ BR_REGISTER_COMPONENT(BallMovement) {
 
 namespace {
 constexpr float kFall = 9.81f;       // units per second, constant (the mover holds the ball on the ground)
-constexpr float kTiny = 1e-5f;
 constexpr float kTinySq = 1e-10f;
-
-glm::vec3 Normalised(const glm::vec3& v) {
-    const float len = glm::length(v);
-    return len > kTiny ? v / len : glm::vec3(0.0f);
-}
 }  // namespace
 
 // The ball's layers: it rolls through the cubes it takes and the ones it carries.
@@ -151,17 +146,11 @@ void BallMovement::PutBackIfOffGround() {
     br::GameEvents::Emit({{"ball", "put back"}});
 }
 
-glm::vec3 BallMovement::SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt) {
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * dt;
-    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    return target + (current - target) * (1.0f + x) * k;
-}
 
 void BallMovement::JoystickSmoothing() {
     joystickDirection = joyStickControl ? joyStickControl->joystickDirection : glm::vec3(0.0f);
     const bool idle = glm::dot(joystickDirection, joystickDirection) < kTinySq;
-    smoothJoystickDirection = SmoothStep(smoothJoystickDirection, joystickDirection, idle ? 0.05f : 0.001f, br::Time::deltaTime);
+    smoothJoystickDirection = DampedStep(smoothJoystickDirection, joystickDirection, idle ? 0.05f : 0.001f, br::Time::deltaTime);
 }
 
 void BallMovement::MoveStep() {
@@ -169,14 +158,14 @@ void BallMovement::MoveStep() {
     const float dt = br::Time::deltaTime;
     const glm::vec3 pos = transform()->position();
     if (!onGround && !ignoreCliff) {
-        glm::vec3 a = Normalised(pos - lastHitPoint);
+        glm::vec3 a = NormalisedOrZero(pos - lastHitPoint);
         a.y = 0.0f;
-        a = Normalised(a);
+        a = NormalisedOrZero(a);
         if (fallOfValues.size() == vectorList.size()) {
             glm::vec3 sum(0.0f);
             for (size_t i = 0; i < vectorList.size(); ++i)
                 if (!fallOfValues[i] && glm::dot(vectorList[i], a) > 0.0f) sum += vectorList[i];
-            characterController->Move(Normalised(sum) * dt);
+            characterController->Move(NormalisedOrZero(sum) * dt);
         }
     }
     glm::vec3 move = smoothJoystickDirection * dt * currentMoveSpeed * currentSpeedBoostValue +
@@ -184,7 +173,7 @@ void BallMovement::MoveStep() {
     // Near a black hole: a gentle draw toward it, small enough that steering away always wins.
     if (blackHoleEnv) {
         const glm::vec3 hole = blackHoleEnv->transform()->position();
-        move += Normalised(glm::vec3(hole.x - pos.x, 0.0f, hole.z - pos.z)) * blackHoleForce * dt;
+        move += NormalisedOrZero(glm::vec3(hole.x - pos.x, 0.0f, hole.z - pos.z)) * blackHoleForce * dt;
     }
     characterController->Move(move);
 }
@@ -319,7 +308,7 @@ void BallMovement::RotateHandle() {
     if (laneRun_) return;
     if (glm::dot(currentVelocity, currentVelocity) < kTinySq) return;
     currentVelocity -= speedAreaVector;
-    const glm::vec3 axis = Normalised({currentVelocity.z, 0.0f, -currentVelocity.x});
+    const glm::vec3 axis = NormalisedOrZero(glm::vec3(currentVelocity.z, 0.0f, -currentVelocity.x));
     const float rate = glm::length(currentVelocity) / (diameter * 0.5f * 6.2831855f) * 360.0f;
     const float dt = br::Time::deltaTime;
     if (glm::dot(axis * rate, axis * rate) < kTinySq || dt <= 0.0f) return;

@@ -86,9 +86,6 @@ public:
     // been off the ground for kPutBackAfter.
     void PutBackIfOffGround();
 
-    // One critically damped step of `current` toward `target` from rest.
-    static glm::vec3 SmoothStep(const glm::vec3& current, const glm::vec3& target, float smoothTime, float dt);
-
     void JoystickSmoothing();
     void MoveStep();
     void RotateHandle();

@@ -7,6 +7,7 @@
 #include "engine/scene/Reflection.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/GameManager.h"
+#include "game/core/Maths.h"
 
 BR_REGISTER_COMPONENT(JoyStickControl) {
     t.Field("inner", &JoyStickControl::inner);
@@ -69,9 +70,7 @@ void JoyStickControl::InputStep() {
     } else if (br::Input::GetMouseButton()) {
         if (!pressTaken_) return;  // the drag began outside the joystick: it does not steer
         current = viewport;
-        glm::vec3 d = current - start;
-        const float len = glm::length(d);
-        d = len > 1e-5f ? d / len : glm::vec3(0.0f);
+        const glm::vec3 d = NormalisedOrZero(current - start);
         const float dx = current.x * screen.x - start.x * screen.x;
         const float dy = current.y * screen.y - start.y * screen.y;
         const float pixels = std::sqrt(dx * dx + dy * dy);

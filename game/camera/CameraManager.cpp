@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/Reflection.h"
 #include "game/collection/CollectableController.h"
+#include "game/core/Maths.h"
 
 BR_REGISTER_COMPONENT(CameraManager) {
     t.Field("mixingCamera", &CameraManager::mixingCamera);
@@ -24,16 +25,9 @@ void CameraManager::EnableBlackHoleCamera(bool enabled) {
     if (blackHoleCamera) blackHoleCamera->SetActive(enabled);
 }
 
-float CameraManager::SmoothStep(float current, float target, float smoothTime, float dt) {
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * dt;
-    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    return target + (current - target) * (1.0f + x) * k;
-}
-
 void CameraManager::Update() {
     if (currentDiameter == targetDiameter) return;
-    const float next = SmoothStep(currentDiameter, targetDiameter, kSmoothTime, br::Time::deltaTime);
+    const float next = DampedStep(currentDiameter, targetDiameter, kSmoothTime, br::Time::deltaTime);
     // Within a float step of the target the smoothing stops moving the value; land on it, so
     // the blend goes idle instead of recomputing the same weights for ever.
     currentDiameter = next == currentDiameter ? targetDiameter : next;

@@ -30,8 +30,6 @@ public:
     void DimaterChange(float diameter);
     void EnableBlackHoleCamera(bool enabled);
 
-    // One critically damped step toward `target` from rest (the smoothing speed starts at 0).
-    static float SmoothStep(float current, float target, float smoothTime, float dt);
     // Sets the mixer's weights for a diameter.
     void Blend(float diameter);
 };

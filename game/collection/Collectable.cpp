@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/tween/Tween.h"
 #include "game/collection/CollectableParent.h"
+#include "game/core/Maths.h"
 
 BR_REGISTER_COMPONENT(Collectable) {
     t.Field("colorType", &Collectable::colorType);
@@ -170,9 +171,7 @@ br::Routine Collectable::BlackHoleForce(glm::vec3 blackHolePos) {
             inBlackHole = false;
             co_return;
         }
-        const glm::vec3 away = transform()->position() - blackHolePos;
-        const float len = glm::length(away);
-        const glm::vec3 d = len > 1e-5f ? away / len : glm::vec3(0.0f);
+        const glm::vec3 d = NormalisedOrZero(transform()->position() - blackHolePos);
         rb->AddForce({d.x * kHolePush, glm::clamp(d.y, 0.0f, 0.5f) * kHolePush, d.z * kHolePush},
                      br::ForceMode::VelocityChange);
         distance = HorizontalDistance(transform()->position(), blackHolePos);

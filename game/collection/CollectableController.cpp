@@ -51,18 +51,6 @@ CollectableController::CollectableController()
     FillSizeTable();
 }
 
-float CollectableController::Angle(const glm::vec3& a, const glm::vec3& b) {
-    const float lengths = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
-    if (lengths < 1e-15f) return 0.0f;
-    return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)));
-}
-
-glm::vec3 CollectableController::UnitFromTo(const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec3 d = b - a;
-    const float len = glm::length(d);
-    return len > 1e-5f ? d / len : glm::vec3(0.0f);
-}
-
 void CollectableController::Start() {
     FillSizeTable();
     currentLevel = 1.0f;

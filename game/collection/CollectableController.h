@@ -13,6 +13,9 @@
 //   cc->OnChangeDiameter.Subscribe(this, [this](float d) { Follow(d); });
 //   cc->SetInsideCubeCount(cc->InsideCubeCount() - knockedOff);   // level and diameter follow
 #include <glm/glm.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +27,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/Routine.h"
+#include "game/core/Maths.h"
 #include "game/core/Singleton.h"
 
 class BallCollectColorController;
@@ -144,10 +148,15 @@ public:
 
     static constexpr int kMaxBreakCubes = 150;
 
-    // Angle in degrees between two vectors; 0 when either is (nearly) zero.
-    static float Angle(const glm::vec3& a, const glm::vec3& b);
+    // Angle in degrees between two vectors; 0 when either is (nearly) zero. Inline, as the
+    // hull's per-group loops in the other files of this class call it.
+    static float Angle(const glm::vec3& a, const glm::vec3& b) {
+        const float lengths = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
+        if (lengths < 1e-15f) return 0.0f;
+        return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)));
+    }
     // (b - a) normalised; zero when the points are within 1e-5.
-    static glm::vec3 UnitFromTo(const glm::vec3& a, const glm::vec3& b);
+    static glm::vec3 UnitFromTo(const glm::vec3& a, const glm::vec3& b) { return NormalisedOrZero(b - a); }
 
     // The sweep's wait threshold.
     static constexpr int kRenderSweepCount = 350;

@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "game/audio/SoundManager.h"
 #include "game/ball/TotalMeshCollisionControl.h"
+#include "game/core/Maths.h"
 #include "game/levels/MaterialHelper.h"
 #include "game/collection/CollectableController.h"
 
@@ -170,9 +171,7 @@ constexpr float kMaxPushSpeed = 2.0f;
 constexpr float kHoleSearch = 5.0f;
 
 glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
-    glm::vec3 d(to.x - from.x, 0.0f, to.z - from.z);
-    const float len = glm::length(d);
-    return len > 1e-5f ? d / len : glm::vec3(0.0f);
+    return NormalisedOrZero(glm::vec3(to.x - from.x, 0.0f, to.z - from.z));
 }
 }  // namespace
 

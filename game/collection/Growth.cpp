@@ -10,6 +10,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/SphereObjectGenerator.h"
+#include "game/core/SizeTable.h"
 #include "game/hud/ReactionTextManager.h"
 #include "game/ball/BallMovement.h"
 
@@ -21,14 +22,12 @@ constexpr float kBoosterTime = 0.5f;
 }  // namespace
 
 void CollectableController::FillSizeTable() {
-    static constexpr int kBounds[11] = {0, 50, 200, 500, 1750, 4000, 7000, 12500, 25000, 50000, 100000};
-    static constexpr float kDiameters[10] = {0.75f, 0.95f, 1.15f, 1.35f, 1.65f, 2.0f, 2.25f, 3.0f, 3.5f, 4.0f};
     // Refilled in place: the anchor shell holds these very maps.
     levels->clear();
     levelRadius->clear();
-    for (int k = 1; k <= 10; ++k) {
-        (*levels)[k] = {kBounds[k - 1], kBounds[k]};
-        (*levelRadius)[k] = kDiameters[k - 1];
+    for (int k = 1; k <= kSizeLevels; ++k) {
+        (*levels)[k] = {SizeLevelStart(k), k < kSizeLevels ? SizeLevelStart(k + 1) : kSizeLevelEnd};
+        (*levelRadius)[k] = SizeLevelDiameter(k);
     }
 }
 

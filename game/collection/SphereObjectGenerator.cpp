@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/collection/Collectable.h"
+#include "game/core/Maths.h"
 
 BR_REGISTER_COMPONENT(SphereObjectGenerator) {
     t.Field("vectors", &SphereObjectGenerator::vectors);
@@ -53,8 +54,7 @@ void SphereObjectGenerator::GenerateObjects() {
         br::GameObject* dir = scene()->CreateGameObject(text);
         dir->transform()->SetParent(parent, false);
         dir->transform()->SetLocalPosition(glm::vec3(0.0f));
-        const float len = glm::length(v);
-        const glm::vec3 u = len > 1e-5f ? v / len : glm::vec3(0.0f);
+        const glm::vec3 u = NormalisedOrZero(v);
         const int count = static_cast<int>(levels->size());
         for (int key = 1; key <= count; ++key) {
             auto it = levelRadius->find(key);

@@ -9,13 +9,12 @@
 #include "engine/scene/Template.h"
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableParent.h"
+#include "game/core/SizeTable.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/MaterialHelper.h"
 
 namespace {
-// The growth table's lower cube counts by size level (the ball's size levels 1 to 10).
-constexpr std::array<long long, 10> kLowerCount = {0, 50, 200, 500, 1750, 4000, 7000, 12500, 25000, 50000};
 constexpr int kMaxLoadFrames = 100000;
 }  // namespace
 
@@ -33,13 +32,6 @@ bool LevelSummary::TargetsReachable() const {
 }
 
 namespace LevelReport {
-
-int SizeLevelForCount(long long cubes) {
-    int level = 1;
-    for (size_t i = 0; i < kLowerCount.size(); ++i)
-        if (cubes >= kLowerCount[i]) level = static_cast<int>(i) + 1;
-    return level;
-}
 
 int ReachableSizeLevel(std::vector<std::pair<int, long long>> objects) {
     long long count = 0;

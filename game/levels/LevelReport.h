@@ -37,9 +37,7 @@ struct LevelSummary {
 
 namespace LevelReport {
 
-// The ball's size levels by their lowest cube count (1: 0, 2: 50, ... 10: 50000).
-int SizeLevelForCount(long long cubes);
-// Greedy growth: take every object the ball's size level allows, grow, repeat.
+// Greedy growth (the size levels are SizeLevelForCount's, game/core/SizeTable.h): take every object the ball's size level allows, grow, repeat.
 // objects: (object level, cubes) pairs.
 int ReachableSizeLevel(std::vector<std::pair<int, long long>> objects);
 

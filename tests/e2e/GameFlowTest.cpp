@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/storage/Settings.h"
+#include "support/EventLines.h"
 #include "support/Process.h"
 
 namespace br::test {
@@ -12,11 +13,9 @@ namespace {
 
 struct EventRun {
     std::vector<nlohmann::json> lines;
-    // Frame of the first line that has key == value, or -1.
+    // Frame of the nth line that has key == value, or -1.
     int64_t FrameOf(const std::string& key, const std::string& value, int nth = 1) const {
-        for (auto& l : lines)
-            if (l.contains(key) && l[key] == value && --nth == 0) return l.value("frame", int64_t{-1});
-        return -1;
+        return test::FrameOf(lines, {{key, value}}, nth);
     }
 };
 

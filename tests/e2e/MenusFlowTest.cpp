@@ -8,6 +8,7 @@
 
 #include "engine/core/WallClock.h"
 #include "engine/storage/Settings.h"
+#include "support/EventLines.h"
 #include "support/Process.h"
 
 namespace br::test {
@@ -16,24 +17,9 @@ namespace {
 struct FlowRun {
     std::vector<nlohmann::json> lines;
     std::string err;
-    // The n-th line that has all of `match`'s keys with its values, or null.
-    const nlohmann::json* Find(const nlohmann::json& match, int nth = 1) const {
-        for (auto& l : lines) {
-            bool all = true;
-            for (auto it = match.begin(); it != match.end() && all; ++it) all = l.contains(it.key()) && l[it.key()] == it.value();
-            if (all && --nth == 0) return &l;
-        }
-        return nullptr;
-    }
-    int64_t FrameOf(const nlohmann::json& match, int nth = 1) const {
-        const nlohmann::json* l = Find(match, nth);
-        return l ? l->value("frame", int64_t{-1}) : -1;
-    }
-    int Count(const nlohmann::json& match) const {
-        int n = 0;
-        while (Find(match, n + 1)) ++n;
-        return n;
-    }
+    const nlohmann::json* Find(const nlohmann::json& match, int nth = 1) const { return FindLine(lines, match, nth); }
+    int64_t FrameOf(const nlohmann::json& match, int nth = 1) const { return test::FrameOf(lines, match, nth); }
+    int Count(const nlohmann::json& match) const { return CountLines(lines, match); }
 };
 
 class MenusFlowTest : public ::testing::Test {

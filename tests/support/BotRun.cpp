@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <fstream>
 
+#include "support/EventLines.h"
 #include "support/Process.h"
 #include "support/ShippedLevels.h"
 
 namespace br::test {
 
 int64_t BotRun::FrameOf(const std::string& key, const std::string& value) const {
-    for (const auto& l : lines)
-        if (l.contains(key) && l[key] == value) return l.value("frame", int64_t{-1});
-    return -1;
+    return test::FrameOf(lines, {{key, value}});
 }
 
 int BotRun::MaxBallCubes() const {

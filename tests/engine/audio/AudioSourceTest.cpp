@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Template.h"
 #include "support/EngineFixture.h"
+#include "support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -33,16 +35,14 @@ protected:
         if (GetParam() == Device::None) setenv("BLOCKROLL_NO_AUDIO", "1", 1);
         else unsetenv("BLOCKROLL_NO_AUDIO");
         EngineFixture::SetUp();
-        oldSink_ = Log::SetSink([this](LogLevel level, std::string_view line) {
-            if (level != LogLevel::Info) lines.emplace_back(line);
-        });
+        log_.emplace(LogLevel::Warning);
         go = scene().CreateGameObject("Speaker");
         src = go->AddComponent<AudioSource>();
         src->clip = Tone(0.5f);
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        Log::SetSink(std::move(oldSink_));
+        log_.reset();
         unsetenv("BLOCKROLL_NO_AUDIO");
     }
     bool real() const { return GetParam() == Device::NullDriver; }
@@ -60,12 +60,12 @@ protected:
         return -1;
     }
 
-    std::vector<std::string> lines;
+    std::optional<LogCapture> log_;
+    std::vector<std::string>& lines() { return log_->lines; }
     GameObject* go = nullptr;
     AudioSource* src = nullptr;
 
 private:
-    Log::Sink oldSink_;
 };
 
 TEST_P(AudioSourceTest, BusyForTheClipLengthThenFree) {
@@ -106,10 +106,10 @@ TEST_P(AudioSourceTest, NoDeviceSaysSoInOneLineAndNothingElse) {
         step(20);
     }
     if (real()) {
-        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_TRUE(lines().empty()) << lines().front();
     } else {
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("silent"), std::string::npos) << lines[0];
+        ASSERT_EQ(lines().size(), 1u);
+        EXPECT_NE(lines()[0].find("silent"), std::string::npos) << lines()[0];
     }
 }
 
@@ -158,7 +158,7 @@ TEST_P(AudioSourceTest, ADisabledSourceIsSilent) {
     }
     src->Play();
     EXPECT_FALSE(src->isPlaying()) << "Play on a disabled source does nothing";
-    EXPECT_EQ(lines.size(), real() ? 1u : 2u);  // the ignored Play (and the silent notice)
+    EXPECT_EQ(lines().size(), real() ? 1u : 2u);  // the ignored Play (and the silent notice)
 
     // Enabling plays again only with playOnAwake.
     src->SetEnabled(true);

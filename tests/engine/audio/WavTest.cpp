@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
+#include "tests/support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -158,8 +159,8 @@ TEST(WavTest, LoadClipLogsOneLineForABadFile) {
     write("Float.wav", Wav{.format = 3, .bits = 32});
     write("Good.wav", Wav{});
     Resources::SetRoot(root);
-    std::vector<std::string> lines;
-    auto oldSink = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    LogCapture log;
+    std::vector<std::string>& lines = log.lines;
 
     EXPECT_FALSE(LoadClip("Sounds/Float"));
     ASSERT_EQ(lines.size(), 1u);
@@ -174,7 +175,7 @@ TEST(WavTest, LoadClipLogsOneLineForABadFile) {
     lines.clear();
     EXPECT_FALSE(LoadClip("Sounds/Good")) << "another root, another set of clips";
     EXPECT_EQ(lines.size(), 1u);
-    Log::SetSink(std::move(oldSink));
+    log.Stop();
     std::filesystem::remove_all(root);
 }
 

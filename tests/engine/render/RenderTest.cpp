@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "samples/CubeField.h"
 #include "support/EngineFixture.h"
+#include "support/LogCapture.h"
 
 namespace br {
 namespace {
@@ -440,14 +441,12 @@ TEST_F(HeadlessRender, ParticlesDrawAsQuadsFacingTheCamera) {
 
 TEST_F(HeadlessRender, WithoutGLFramesRunUndrawnAndSaySoOnce) {
     GraphicsDevice::ReleaseHeadless();
-    std::vector<std::string> warnings;
-    auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
-        if (level != LogLevel::Info) warnings.emplace_back(line);
-    });
+    test::LogCapture log(LogLevel::Warning);
+    const std::vector<std::string>& warnings = log.lines;
     samples::BuildCubeField(scene(), {.columns = 3, .rows = 3});
     step(3);
     EXPECT_FALSE(Renderer::Get().SaveScreenshot((ScreenshotDir() / "never.png").string()));
-    Log::SetSink(old);
+    log.Stop();
     GraphicsDevice::InitHeadless();
     ASSERT_EQ(warnings.size(), 2u);  // the renderer once, the refused screenshot once
     EXPECT_NE(warnings[0].find("without drawing"), std::string::npos);

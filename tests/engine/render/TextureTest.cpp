@@ -9,6 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
+#include "tests/support/LogCapture.h"
 
 namespace br {
 namespace {
@@ -39,8 +40,8 @@ TEST(TextureNames, MaterialTexturesLoadOnlyFromUnderTheRoot) {
         {"Textures/folder.png", false},  // a folder is no image
         {"Textures/missing.png", false},
     };
-    std::vector<std::string> lines;
-    auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    test::LogCapture log;
+    std::vector<std::string>& lines = log.lines;
     for (const Case& c : cases) {
         lines.clear();
         std::string error;
@@ -50,16 +51,16 @@ TEST(TextureNames, MaterialTexturesLoadOnlyFromUnderTheRoot) {
             EXPECT_EQ(lines.size(), 1u) << c.name.substr(0, 80);
         }
     }
-    Log::SetSink(old);
+    log.Stop();
     Resources::SetRoot({});
     std::filesystem::remove_all(top);
 }
 
 TEST(TextureNames, LogLinesCannotBeForgedByANameWithANewline) {
-    std::vector<std::string> lines;
-    auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    test::LogCapture log;
+    std::vector<std::string>& lines = log.lines;
     Log::Error("texture 'a\nerror: forged\r\x01' refused");
-    Log::SetSink(old);
+    log.Stop();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "texture 'a\\nerror: forged\\r\\x01' refused");
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
+#include "tests/support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -37,12 +38,12 @@ TEST(ResourcesTest, RefusedNamesOpenNothingAndSayWhy) {
     std::ofstream(dir / "Levels" / "One.json") << "{\"a\": 1}";
     std::ofstream(dir.parent_path() / "outside.json") << "secret";
     Resources::SetRoot(dir);
-    std::vector<std::string> lines;
-    auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    LogCapture log;
+    const std::vector<std::string>& lines = log.lines;
     EXPECT_EQ(Resources::LoadText("Levels/One").value_or(""), "{\"a\": 1}");
     EXPECT_FALSE(Resources::LoadText("../outside"));
     EXPECT_FALSE(Resources::LoadText("Levels/Two"));
-    Log::SetSink(old);
+    log.Stop();
     ASSERT_EQ(lines.size(), 1u) << "one line for the refused name, none for a missing one";
     EXPECT_NE(lines[0].find("refused"), std::string::npos);
     Resources::SetRoot({});

@@ -152,7 +152,7 @@ void KillRepeatedly(const fs::path& file, int kills, uint64_t seed, CrashFigures
     }
 
     // A last, ordinary launch sees the same.
-    LogCatcher log;
+    LogCapture log;
     ASSERT_TRUE(Settings::Open(file));
     EXPECT_EQ(Settings::GetInt("counter"), stored);
     EXPECT_TRUE(log.lines.empty());

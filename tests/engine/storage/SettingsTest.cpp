@@ -86,7 +86,7 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeGiveTheDefaultWithALine) {
     ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES('Volume', 1e300)", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    LogCatcher log;
+    LogCapture log;
     struct Case {
         std::function<bool()> read;
         const char* said;
@@ -134,7 +134,7 @@ TEST_F(SettingsTest, KeysAreBoundNeverSpliced) {
 TEST_F(SettingsTest, NaNIsRefusedAndTheOldValueKept) {
     ASSERT_TRUE(Settings::Open(file));
     Settings::SetFloat("Volume", 0.5f);
-    LogCatcher log;
+    LogCapture log;
     Settings::SetFloat("Volume", std::nanf(""));
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(Settings::GetFloat("Volume", 1.0f), 0.5f);
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, WithoutAStoreGettersGiveDefaultsAndSettersLogOnce) {
     Settings::Close();
     EXPECT_FALSE(Settings::IsOpen());
     {
-        LogCatcher log;
+        LogCapture log;
         EXPECT_FALSE(Settings::HasKey("a"));
         EXPECT_EQ(Settings::GetInt("a", 5), 5);
         EXPECT_EQ(Settings::GetFloat("a", 0.5f), 0.5f);
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, WithoutAStoreGettersGiveDefaultsAndSettersLogOnce) {
     EXPECT_EQ(Settings::GetInt("a"), 1);  // nothing of the dropped writes arrived
     EXPECT_FALSE(Settings::HasKey("b"));
     Settings::Close();
-    LogCatcher log;
+    LogCapture log;
     Settings::SetInt("a", 3);  // a new closed spell is reported anew
     EXPECT_EQ(log.lines.size(), 1u);
 }
@@ -186,7 +186,7 @@ TEST_F(SettingsTest, WithoutAStoreGettersGiveDefaultsAndSettersLogOnce) {
 // A folder where the file should be is no damaged database: it is left alone, the store stays closed.
 TEST_F(SettingsTest, AnUnopenablePathIsReportedNotMovedAside) {
     fs::create_directories(file);
-    LogCatcher log;
+    LogCapture log;
     EXPECT_FALSE(Settings::Open(file));
     EXPECT_FALSE(Settings::IsOpen());
     EXPECT_EQ(log.lines.size(), 1u);
@@ -251,7 +251,7 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideAndTheGameStartsFresh) {
         const bool hadWal = fs::exists(Side("-wal"));
         const std::string wal = hadWal ? ReadAll(Side("-wal")) : "";
 
-        LogCatcher log;
+        LogCapture log;
         ASSERT_TRUE(Settings::Open(file));
         EXPECT_EQ(Settings::GetInt("kept", -1), c.kept);
         if (c.movedAside) {

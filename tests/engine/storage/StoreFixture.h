@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder for each settings test and a catcher for the log lines the store writes.
+// A fresh folder for each settings test (the store's log lines are caught with LogCapture).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,20 +9,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/storage/Settings.h"
+#include "tests/support/LogCapture.h"
 
 namespace br::test {
-
-class LogCatcher {
-public:
-    LogCatcher() {
-        previous_ = Log::SetSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCatcher() { Log::SetSink(std::move(previous_)); }
-    std::vector<std::string> lines;
-
-private:
-    Log::Sink previous_;
-};
 
 class StoreTest : public ::testing::Test {
 protected:

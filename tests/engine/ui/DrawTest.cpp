@@ -2,6 +2,7 @@
 
 #include "UITestSupport.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -192,15 +193,14 @@ TEST_F(DrawTest, TheDefaultFontCanBeReplaced) {
     EXPECT_EQ(text->font()->path(), regular);
 
     // A missing font draws nothing and says so once.
-    int errors = 0;
-    auto old = Log::SetSink([&](LogLevel l, std::string_view) { errors += l == LogLevel::Error; });
+    LogCapture errors(LogLevel::Error);
     Font::SetDefaultPath("/nonexistent/font.ttf");
     auto* other = Node("Other", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100})->AddComponent<Text>();
     other->SetText("Hi");
     EXPECT_EQ(other->font(), nullptr);
     for (int i = 0; i < 3; ++i) Mesh();
-    EXPECT_EQ(errors, 1);
-    Log::SetSink(old);
+    EXPECT_EQ(errors.lines.size(), 1u);
+    errors.Stop();
     Font::SetDefaultPath("");
 }
 

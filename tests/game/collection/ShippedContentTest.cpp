@@ -17,6 +17,7 @@
 #include "engine/scene/Template.h"
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
+#include "game/core/SizeTable.h"
 #include "game/levels/LevelData.h"
 #include "support/GameFixture.h"
 
@@ -161,12 +162,6 @@ std::string Lookup(const std::string& itemName, int theme, const std::map<std::s
     return {};
 }
 
-const int kLower[11] = {0, 0, 50, 200, 500, 1750, 4000, 7000, 12500, 25000, 50000};
-int SizeLevel(long long cubes) {
-    for (int l = 10; l >= 1; --l)
-        if (cubes >= kLower[l]) return l;
-    return 1;
-}
 
 // The colour family a player would name for a colour: hue bands for the six bright colours,
 // dark and unsaturated for black; anything else (a brown, a pink, a pastel, a mid grey) reads as
@@ -278,7 +273,7 @@ TEST_F(ShippedContentTest, EveryLevelCanBeWonFromItsCubes) {
                     total += o->cubes;
                     for (int c = 0; c < 7; ++c) got[c] += o->perColor[c];
                 }
-            if (SizeLevel(total) > reach) reach = SizeLevel(total), grew = true;
+            if (SizeLevelForCount(total) > reach) reach = SizeLevelForCount(total), grew = true;
         }
         long long wanted = 0, multi = 0;
         for (const auto& t : comp["targetItems"]) {

@@ -16,6 +16,7 @@
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
 #include "support/GameFixture.h"
+#include "support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -256,8 +257,8 @@ TEST_F(VoxelTemplateTest, BadFilesAreRefusedNamingFileAndPlace) {
         {R"({"voxels": 1, "materials": ["../x"], "runs": [0,0,0,1,0]})", "/materials/0: material name refused"},
         {std::string(R"({"voxels": 1, "name": "a)") + std::string(1, '\0') + R"(b"})", "NUL"},
     };
-    std::vector<std::string> logged;
-    auto old = Log::SetSink([&](LogLevel, std::string_view line) { logged.emplace_back(line); });
+    LogCapture log;
+    std::vector<std::string>& logged = log.lines;
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "Bad" + std::to_string(n++);
@@ -271,7 +272,7 @@ TEST_F(VoxelTemplateTest, BadFilesAreRefusedNamingFileAndPlace) {
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_EQ(logged[0], error);
     }
-    Log::SetSink(old);
+    log.Stop();
 }
 
 TEST_F(VoxelTemplateTest, WriteAndParseRoundTrip) {

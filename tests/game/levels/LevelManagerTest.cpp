@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "game/levels/LevelManager.h"
 #include "game/levels/SetLevel.h"
 #include "support/GameFixture.h"
+#include "support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -26,7 +28,7 @@ protected:
         std::filesystem::create_directories(root_ / "Levels");
         std::filesystem::create_directories(root_ / "UI");
         Resources::SetRoot(root_);
-        previousSink_ = Log::SetSink([this](LogLevel, std::string_view line) { logs.emplace_back(line); });
+        log_.emplace();
         Write("Levels/Empty.json", R"({"items": []})");
         Write("Levels/Two.json", R"J({"items": [{"levelItemName": "Box"}, {"levelItemName": "Box (1)"}]})J");
         Write("Items/Base/MiniItems/Box.json", R"({"name": "Box"})");
@@ -46,7 +48,7 @@ protected:
     }
     void TearDown() override {
         Input::Reset();
-        Log::SetSink(previousSink_);
+        log_.reset();
         Resources::SetRoot({});
         std::filesystem::remove_all(root_);
         GameFixture::TearDown();
@@ -111,14 +113,15 @@ protected:
     }
     int Logged(const std::string& part) const {
         int n = 0;
-        for (auto& l : logs)
+        for (auto& l : logs())
             if (l.find(part) != std::string::npos) ++n;
         return n;
     }
 
     std::filesystem::path root_;
-    Log::Sink previousSink_;
-    std::vector<std::string> logs;
+    std::optional<LogCapture> log_;
+    std::vector<std::string>& logs() { return log_->lines; }
+    const std::vector<std::string>& logs() const { return log_->lines; }
     GameObject* loading = nullptr;
     GameObject* strip = nullptr;
     Image* fill = nullptr;
@@ -242,7 +245,7 @@ TEST_F(LevelManagerTest, BadLevelValuesAreRefusedNamingFileAndField) {
         SCOPED_TRACE(c.level);
         Engine::Get().NewEmptyScene("Test");
         SingletonRegistry::ResetAll();
-        logs.clear();
+        logs().clear();
         Write("Levels/Level_0.json", std::string(R"({"name": "L0", "components": [{"type": "Level", "levelData": "Levels/Two", )") +
                                          c.level + "}]}");
         Resources::ClearCache();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
@@ -11,6 +12,7 @@
 #include "game/levels/Level.h"
 #include "game/levels/MaterialHelper.h"
 #include "support/GameFixture.h"
+#include "support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -24,10 +26,10 @@ protected:
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "Levels");
         Resources::SetRoot(root_);
-        previousSink_ = Log::SetSink([this](LogLevel, std::string_view line) { logs.emplace_back(line); });
+        log_.emplace();
     }
     void TearDown() override {
-        Log::SetSink(previousSink_);
+        log_.reset();
         Material::ClearRegistry();
         Resources::SetRoot({});
         std::filesystem::remove_all(root_);
@@ -67,14 +69,15 @@ protected:
     }
     int Logged(const std::string& part) const {
         int n = 0;
-        for (auto& l : logs)
+        for (auto& l : logs())
             if (l.find(part) != std::string::npos) ++n;
         return n;
     }
 
     std::filesystem::path root_;
-    Log::Sink previousSink_;
-    std::vector<std::string> logs;
+    std::optional<LogCapture> log_;
+    std::vector<std::string>& logs() { return log_->lines; }
+    const std::vector<std::string>& logs() const { return log_->lines; }
     Level* level = nullptr;
     std::vector<float> progress;
     std::vector<int> loadFrames;
@@ -170,7 +173,7 @@ TEST_F(LevelTest, MissingAndRefusedNamesAreLoggedAndSkipped) {
     EXPECT_EQ(Logged("Obje Bulunamadi! "), 7);
     EXPECT_EQ(Logged("Obje Bulunamadi! Nothing"), 1) << "the cleaned name is logged";
     EXPECT_EQ(Logged("item name refused"), 6);
-    for (auto& l : logs) EXPECT_EQ(l.find("Secret.json"), std::string::npos) << l;
+    for (auto& l : logs()) EXPECT_EQ(l.find("Secret.json"), std::string::npos) << l;
 }
 
 TEST_F(LevelTest, BadItemFileRaisesAFailureNamingFileLineAndColumn) {
