@@ -12,6 +12,9 @@ CubeProxies::~CubeProxies() {
 }
 
 void CubeProxies::Materialise(const glm::vec3& lo, const glm::vec3& hi, int layer) {
+    // A mover whose layer meets none of the grid's (a big ball among the cubes it takes) asks
+    // nothing of the grid: its box may hold thousands of cubes.
+    if (!(Layers::CollisionMask(layer) & cubes_.layersPresent())) return;
     cubes_.QueryAabb(lo, hi, [&](int32_t id) {
         CubeIndex::Entry& e = cubes_.entry(id);
         if (!Layers::Collide(layer, e.layer)) return;

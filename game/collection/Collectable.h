@@ -35,6 +35,9 @@ public:
     bool lockMoveInsideOfBall = false;
     float minY = 0.0f;
     bool inBlackHole = false;
+    // Its place in its object's list when the object started (it can only have moved nearer
+    // the front since): a take finds it without a search through a big object's list.
+    int32_t listSlot = -1;
 
     void Start() override;
 

@@ -60,7 +60,10 @@ void CollectableParent::Start() {
         for (Collectable* c : cubesParent->GetComponentsInChildren<Collectable>(true)) collectables.emplace_back(c);
     startCount = static_cast<int>(collectables.size());
     colorCounts_.fill(0);
-    for (auto& c : collectables) ++colorCounts_[static_cast<size_t>(c->colorType) & 7u];
+    for (size_t i = 0; i < collectables.size(); ++i) {
+        collectables[i]->listSlot = static_cast<int32_t>(i);
+        ++colorCounts_[static_cast<size_t>(collectables[i]->colorType) & 7u];
+    }
 
     const int layer = br::Layers::Add("Collectable");
     for (auto& c : collectables) {
@@ -191,9 +194,7 @@ bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLeve
         if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(false);
         if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
     }
-    // Compared by address first: the handle's liveness is only asked of the one that matches.
-    if (std::erase_if(collectables, [&](const br::Ref<Collectable>& c) { return c.Raw() == collectable && c; }))
-        --colorCounts_[static_cast<size_t>(collectable->colorType) & 7u];
+    if (Unlist(collectable)) --colorCounts_[static_cast<size_t>(collectable->colorType) & 7u];
     const float left = startCount > 0 ? static_cast<float>(collectables.size()) / static_cast<float>(startCount) : 0.0f;
     if (left < kBreakRatio && !isDestroyed) {
         isDestroyed = true;
@@ -205,6 +206,23 @@ bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLeve
     if (!breaking_.empty()) StartRoutine(BreakRest());  // the break goes on
     EnableMeshRenderer(true);
     return true;
+}
+
+bool CollectableParent::Unlist(Collectable* collectable) {
+    // The list keeps its order (a break lets the cubes go in it): a cube only ever moves towards
+    // the front, so its place at the start bounds where it is now, and the search runs back from
+    // there past the few taken before it.
+    const int32_t slot = collectable->listSlot;
+    if (slot >= 0 && !collectables.empty()) {
+        for (size_t k = std::min(static_cast<size_t>(slot), collectables.size() - 1) + 1; k-- > 0;)
+            if (collectables[k].Raw() == collectable) {
+                collectable->listSlot = -1;
+                collectables.erase(collectables.begin() + static_cast<std::ptrdiff_t>(k));
+                return true;
+            }
+    }
+    // Not placed by this object's start (a list set up by hand): searched for.
+    return std::erase_if(collectables, [&](const br::Ref<Collectable>& c) { return c.Raw() == collectable && c; }) > 0;
 }
 
 void CollectableParent::DestroyAll() {

@@ -104,6 +104,7 @@ private:
     std::array<int, 8> colorCounts_{};
     int8_t cubeRenderersOn_ = -1;  // the state EnableMeshRenderer left the cubes' renderers in, -1 not yet
     void DestroyAll();
+    bool Unlist(Collectable* collectable);  // false when it was not in the list
     // A big object breaks a slice a frame, so the break never stalls a frame: the cubes still
     // waiting stay where they are (and may be taken) until their turn.
     static constexpr size_t kBreakPerFrame = 256;
