@@ -1,17 +1,25 @@
 // The ball's per-frame hull work in a level of 50 000 cubes, with 0, 5 000 and 25 000 cubes on
 // the hull (320 directions, ten shells each): the attachment step with nothing in reach and
 // with eight cubes to take, the far-side visibility update (steady, and while the ball spins),
-// and one rebuild-and-cap step of the render sweep.
+// and one rebuild-and-cap step of the render sweep. Then the hull's drawing records: what the
+// renderer does for 25 000 carried cubes each frame the ball turns, beside the least any CPU path
+// can do (one matrix product for the placement and one for its inverse a cube, from the ball's
+// transform alone), so the ratio between the two is read off one run.
 //
 //   build-rel/bench/bench_hull
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <vector>
 
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
@@ -34,8 +42,9 @@ struct World {
     GameObject* hull = nullptr;
 };
 
-// A level sheet of resting cubes around (not under) the ball, and a ball carrying `carried`.
-World Build(int carried) {
+// A level sheet of resting cubes around (not under) the ball, and a ball carrying `carried`
+// (drawn by their own renderers with `drawn`).
+World Build(int carried, bool drawn = false) {
     Engine::Reset();
     Random::Seed(3);
     Scene& scene = Engine::Get().NewEmptyScene("Bench");
@@ -78,6 +87,10 @@ World Build(int carried) {
         c->transform()->SetLocalPosition({Random::Range(-0.2f, 0.2f), Random::Range(-0.2f, 0.2f), 0});
         c->transform()->SetLocalScale(glm::vec3(0.18f));
         c->AddComponent<Collectable>()->isTake = true;
+        if (drawn) {
+            c->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+            c->AddComponent<MeshRenderer>();
+        }
     }
     w.controller->insideCubeCount = carried;
     w.controller->calculatePhysicsLock = false;
@@ -167,6 +180,66 @@ void BM_FrameWithSweep(benchmark::State& state) {
     Engine::Reset();
 }
 BENCHMARK(BM_FrameWithSweep)->Arg(0)->Arg(5000)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// The renderer's gathering for the carried cubes as it runs each frame: the ball turns, each
+// cube's placement is found through its node chain, its inverse and its record written.
+void BM_HullRecordsGame(benchmark::State& state) {
+    const int carried = static_cast<int>(state.range(0));
+    World w = Build(carried, true);
+    std::vector<InstanceRecord> records;
+    records.reserve(static_cast<size_t>(carried));
+    for (auto _ : state) {
+        w.ball->transform()->Rotate({4.0f, 0, 0});
+        records.clear();
+        for (MeshRenderer* r : MeshRenderer::All()) {
+            if (!r->mesh()) continue;
+            InstanceRecord& rec = records.emplace_back();
+            rec.matrix = r->transform()->localToWorldMatrix();
+            rec.matrixInverse = r->worldInverse();
+            rec.color = glm::vec4(1.0f);
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_cube"] =
+        benchmark::Counter(static_cast<double>(carried), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+    Engine::Reset();
+}
+BENCHMARK(BM_HullRecordsGame)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// The floor for the same records on the CPU: each cube's placement relative to the ball and its
+// inverse kept, so a frame is two matrix products a cube from the ball's new transform.
+void BM_HullRecordsLowerBound(benchmark::State& state) {
+    const size_t carried = static_cast<size_t>(state.range(0));
+    Random::Seed(3);
+    std::vector<glm::mat4> local(carried), localInverse(carried);
+    std::vector<glm::vec4> colour(carried, glm::vec4(1.0f));
+    for (size_t i = 0; i < carried; ++i) {
+        const glm::vec3 dir = glm::normalize(glm::vec3(Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f), 0.3f));
+        local[i] = glm::translate(glm::mat4(1.0f), dir * 0.6f) * glm::scale(glm::mat4(1.0f), glm::vec3(0.18f));
+        localInverse[i] = glm::inverse(local[i]);
+    }
+    std::vector<InstanceRecord> records(carried);
+    glm::quat spin(1, 0, 0, 0);
+    const glm::quat step = glm::angleAxis(glm::radians(4.0f), glm::vec3(1, 0, 0));
+    for (auto _ : state) {
+        spin = glm::normalize(step * spin);
+        const glm::mat4 ball = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.4f, 0)) * glm::mat4_cast(spin);
+        const glm::mat4 ballInverse = glm::mat4_cast(glm::conjugate(spin)) * glm::translate(glm::mat4(1.0f), glm::vec3(0, -0.4f, 0));
+        for (size_t i = 0; i < carried; ++i) {
+            records[i].matrix = ball * local[i];
+            records[i].matrixInverse = localInverse[i] * ballInverse;
+            records[i].color = colour[i];
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_cube"] =
+        benchmark::Counter(static_cast<double>(carried), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HullRecordsLowerBound)->Arg(25000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
