@@ -97,6 +97,8 @@ struct PhysicsInternals final : ObjectLookup {
     // Changes seen through the scene hooks, applied before the next step or query.
     std::vector<std::pair<Transform*, ObjectId>> stale;
     std::vector<std::pair<GameObject*, ObjectId>> relayered;
+    std::vector<std::pair<Transform*, ObjectId>> staleWork;  // the lists being applied (Flush)
+    std::vector<std::pair<GameObject*, ObjectId>> relayeredWork;
     bool writing = false;  // physics itself is moving nodes
     // Bumped when Bullet's static objects change (the loose cubes keep lists of those near them);
     // the grid's cubes are asked afresh at every step and change it not.

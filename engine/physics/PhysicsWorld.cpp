@@ -768,19 +768,30 @@ void PhysicsInternals::ApplyLayer(GameObject* go) {
 }
 
 void PhysicsInternals::Flush() {
+    // The lists being applied borrow the storage kept in staleWork / relayeredWork and give it
+    // back, so steady play allocates nothing (a flush from inside one finds it borrowed and
+    // makes its own).
     if (!stale.empty()) {
         std::vector<std::pair<Transform*, ObjectId>> work;
+        work.swap(staleWork);
+        work.clear();
         work.swap(stale);
         std::sort(work.begin(), work.end(), [](auto& a, auto& b) { return a.first < b.first; });
         work.erase(std::unique(work.begin(), work.end(), [](auto& a, auto& b) { return a.first == b.first; }), work.end());
         for (auto& [t, id] : work)
             if (HandleTable::IsAlive(id)) ApplyStale(t);
+        work.clear();
+        if (work.capacity() > staleWork.capacity()) work.swap(staleWork);
     }
     if (!relayered.empty()) {
         std::vector<std::pair<GameObject*, ObjectId>> work;
+        work.swap(relayeredWork);
+        work.clear();
         work.swap(relayered);
         for (auto& [go, id] : work)
             if (HandleTable::IsAlive(id)) ApplyLayer(go);
+        work.clear();
+        if (work.capacity() > relayeredWork.capacity()) work.swap(relayeredWork);
     }
     int iterations = 1;
     for (auto& b : bodies) {

@@ -1,5 +1,7 @@
 #include "engine/scene/GameObject.h"
 
+#include <deque>
+
 #include "engine/core/Log.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/Scene.h"
@@ -26,16 +28,29 @@ void GameObject::OnHierarchyChanged() {
     RefreshActive(p ? p->gameObject()->activeInHierarchy_ : true);
 }
 
+namespace {
+// The child lists an activation walk goes through, one per depth of the walk (a deque: a deeper
+// level never moves a shallower one), kept so a walk allocates nothing once they have grown.
+std::deque<std::vector<Transform*>> g_walkKids;
+size_t g_walkDepth = 0;
+}  // namespace
+
 void GameObject::RefreshActive(bool parentActive) {
     if (!live_) return;
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;  // nothing changes below this node either
     activeInHierarchy_ = now;
     RunActivation(now);
+    if (transform_.children().empty()) return;
     // Children may have been re-parented by a callback: walk a copy.
-    std::vector<Transform*> kids = transform_.children();
+    const size_t depth = g_walkDepth++;
+    while (g_walkKids.size() <= depth) g_walkKids.emplace_back();
+    std::vector<Transform*>& kids = g_walkKids[depth];
+    kids.assign(transform_.children().begin(), transform_.children().end());
     for (Transform* ch : kids)
         if (ch->parent() == &transform_) ch->gameObject()->RefreshActive(activeInHierarchy_);
+    kids.clear();
+    --g_walkDepth;
 }
 
 void GameObject::RunActivation(bool now) {

@@ -17,7 +17,7 @@ struct UISystem::Walk {
     float alpha = 1.0f;
     bool blocks = true;
     glm::mat4 visual{1.0f};  // extra placement of the subtree (pressed buttons shrink theirs)
-    std::vector<std::pair<const Graphic*, Color>> tints;
+    size_t depth = 0;        // of the node in the walk: its slot in the child-list scratch
 };
 
 UISystem::UISystem() = default;
@@ -57,7 +57,9 @@ void UISystem::Layout() { LayoutPass(false); }
 
 void UISystem::LayoutPass(bool feedback) {
     draws_.clear();
-    std::vector<Canvas*> order = canvases_;
+    tints_.clear();
+    std::vector<Canvas*>& order = order_;  // kept for its storage: a pass allocates nothing once warm
+    order.assign(canvases_.begin(), canvases_.end());
     std::stable_sort(order.begin(), order.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     for (Canvas* c : order) {
@@ -71,6 +73,9 @@ void UISystem::LayoutPass(bool feedback) {
 void UISystem::Visit(GameObject* go, Walk& parent, bool feedback) {
     if (!go->activeInHierarchy()) return;
     Walk w = parent;
+    ++w.depth;
+    // The tints of the node's selectables hold for its subtree only.
+    const size_t tintsMark = tints_.size();
     if (auto* rt = go->GetComponent<RectTransform>()) rt->Refresh();
     const glm::mat4& world = go->transform()->localToWorldMatrix();
     for (auto& comp : go->components()) {
@@ -92,20 +97,27 @@ void UISystem::Visit(GameObject* go, Walk& parent, bool feedback) {
                     w.visual = w.visual * world * glm::scale(glm::mat4(1.0f), glm::vec3(k, k, 1.0f)) * glm::inverse(world);
                 }
             }
-            if (Graphic* tg = s->targetGraphic()) w.tints.emplace_back(tg, s->CurrentTint());
+            if (Graphic* tg = s->targetGraphic()) tints_.emplace_back(tg, s->CurrentTint());
         }
     }
     for (auto& comp : go->components()) {
         auto* g = dynamic_cast<Graphic*>(comp.get());
         if (!g || !g->enabled()) continue;
         Color tint = Color::White();
-        for (auto& [target, c] : w.tints)
+        for (auto& [target, c] : tints_)
             if (target == g) tint = c;
         draws_.push_back({g, w.visual * world, w.alpha, tint, g->raycastTarget() && w.blocks});
     }
-    // Children may be added by handlers later in the frame; walk the list as it is now.
-    const std::vector<Transform*> children = go->transform()->children();
-    for (Transform* ch : children) Visit(ch->gameObject(), w, feedback);
+    // Children may be added by handlers later in the frame; walk the list as it is now (a copy
+    // in the scratch of this depth: a deque, so deeper levels never move it).
+    if (!go->transform()->children().empty()) {
+        while (childScratch_.size() <= w.depth) childScratch_.emplace_back();
+        std::vector<Transform*>& children = childScratch_[w.depth];
+        children.assign(go->transform()->children().begin(), go->transform()->children().end());
+        for (Transform* ch : children) Visit(ch->gameObject(), w, feedback);
+        children.clear();
+    }
+    tints_.resize(tintsMark);
 }
 
 Graphic* UISystem::Raycast(glm::vec2 screen) const {

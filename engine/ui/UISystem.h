@@ -13,6 +13,7 @@
 //
 //   auto& ui = br::Engine::Get().GetModule<br::UISystem>();
 //   ui.TypeText("abc");            // the platform layer feeds typed text to the focused field
+#include <deque>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string_view>
@@ -25,6 +26,7 @@ namespace br {
 
 class Canvas;
 class Graphic;
+class Transform;
 class Selectable;
 class TextInput;
 class UIRenderer;
@@ -82,6 +84,10 @@ private:
 
     std::vector<Canvas*> canvases_;
     std::vector<UIDrawItem> draws_;
+    // Scratch of the layout pass, kept for its storage.
+    std::vector<Canvas*> order_;
+    std::deque<std::vector<Transform*>> childScratch_;
+    std::vector<std::pair<const Graphic*, Color>> tints_;  // of the selectables above the node
     Ref<Selectable> pressed_;
     Ref<TextInput> focused_;
     bool overUI_ = false;
