@@ -7,8 +7,13 @@
 namespace br {
 
 Mesh* MeshRenderer::mesh() const {
-    if (!filter_) filter_ = gameObject()->GetComponent<MeshFilter>();
-    return filter_ ? filter_->mesh.get() : nullptr;
+    // Asked for every drawn renderer every frame: one liveness check, the lookup only when it fails.
+    MeshFilter* f = filter_.Get();
+    if (!f) {
+        f = gameObject()->GetComponent<MeshFilter>();
+        filter_ = f;
+    }
+    return f ? f->mesh.get() : nullptr;
 }
 
 const glm::mat4& MeshRenderer::worldInverse() const {

@@ -21,8 +21,10 @@ void Transform::MarkDirty() {
 
 void Transform::UpdateWorld() const {
     if (!dirty_) return;
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    // translate * rotate * scale written out: the same values without two matrix products.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
+                          glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
     if (parent_) {
         parent_->UpdateWorld();
         world_ = parent_->world_ * local;
