@@ -3,14 +3,17 @@
 // carries (0, about 5 000, about 25 000). Prints median and 99th percentile per group, the
 // allocations per frame and the loose cubes awake, and the worst frame with what it was doing.
 //
-//   build/bench/bench_frame [frames] [level] [logic]   (defaults: 7200 frames, level 25; `logic`
-//                                                       leaves the drawn run out)
+//   build/bench/bench_frame [frames] [levels] [logic] [--beside OTHER]
+//     defaults: 7200 frames, level 25; levels may be a list (24,25); `logic` leaves the drawn run
+//     out; --beside runs another build's bench_frame with the same arguments at the same time
+//     (old and new under the same load) and prints its figures after these, marked "beside".
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -51,6 +54,8 @@ struct Worst {
     bool levelUp = false;
     size_t loose = 0, awake = 0;
     long long allocations = 0;
+    long opened = 0;  // cubes that joined the physics grid this frame (objects opened)
+    int took = 0;     // cubes the ball counted this frame
 };
 
 int Bucket(int cubes) {
@@ -67,9 +72,11 @@ void Report(const char* what, std::map<int, Group>& groups) {
         std::sort(g.ms.begin(), g.ms.end());
         const double median = g.ms[g.ms.size() / 2];
         const double p99 = g.ms[std::min(g.ms.size() - 1, g.ms.size() * 99 / 100)];
-        std::printf("%-22s ball ~%5d cubes: %6zu frames, median %7.3f ms, p99 %7.3f ms, max %7.3f ms, "
-                    "allocations/frame %lld, loose cubes awake %zu\n",
-                    what, bucket, g.ms.size(), median, p99, g.ms.back(), allocs, awake);
+        const size_t hitches = static_cast<size_t>(g.ms.end() - std::upper_bound(g.ms.begin(), g.ms.end(), 2.0 * median));
+        std::printf("%-22s ball ~%5d cubes: %6zu frames, median %7.3f ms, p99 %7.3f ms (%.1fx), max %7.3f ms, "
+                    "frames over 2x median %zu, allocations/frame %lld, loose cubes awake %zu\n",
+                    what, bucket, g.ms.size(), median, p99, median > 0 ? p99 / median : 0.0, g.ms.back(), hitches, allocs,
+                    awake);
     }
 }
 
@@ -96,7 +103,8 @@ void Play(bool render, int frames, int level) {
     engine.LoadScene("Game");
     std::map<int, Group> groups;
     int maxCubes = 0;
-    int lastLevel = 0;
+    int lastLevel = 0, lastCubes = 0;
+    size_t lastGrid = 0;
     Worst worst;
     for (int i = 0; i < frames; ++i) {
         Input::BeginFrame();
@@ -116,15 +124,26 @@ void Play(bool render, int frames, int level) {
             g.allocations.push_back(allocs);
             g.awake.push_back(physics.AwakeDebrisCount());
             if (ms > worst.ms)
-                worst = {ms, i, cubes, level, level != lastLevel, physics.DebrisCount(), physics.AwakeDebrisCount(), allocs};
+                worst = {ms,
+                         i,
+                         cubes,
+                         level,
+                         level != lastLevel,
+                         physics.DebrisCount(),
+                         physics.AwakeDebrisCount(),
+                         allocs,
+                         static_cast<long>(physics.CubeCount()) - static_cast<long>(lastGrid),
+                         cubes - lastCubes};
         }
         lastLevel = level;
+        lastCubes = cubes;
+        lastGrid = PhysicsWorld::Get().CubeCount();
     }
     Report(render ? "logic+physics+render" : "logic+physics", groups);
-    std::printf("%-22s worst frame %d: %.3f ms, %d cubes on the ball (size level %d%s), %zu loose cubes (%zu awake), "
-                "%lld allocations\n",
+    std::printf("%-22s worst frame %d: %.3f ms, %d cubes on the ball (size level %d%s, %+d this frame), %zu loose "
+                "cubes (%zu awake), %+ld cubes in the grid (an object opened when large), %lld allocations\n",
                 render ? "logic+physics+render" : "logic+physics", worst.frame, worst.ms, worst.cubes, worst.sizeLevel,
-                worst.levelUp ? ", levelled up" : "", worst.loose, worst.awake, worst.allocations);
+                worst.levelUp ? ", levelled up" : "", worst.took, worst.loose, worst.awake, worst.opened, worst.allocations);
     std::printf("%-22s most cubes on the ball: %d\n", render ? "logic+physics+render" : "logic+physics", maxCubes);
     if (render) app.Close();
     Engine::Reset();
@@ -136,20 +155,49 @@ void Play(bool render, int frames, int level) {
 
 int main(int argc, char** argv) {
     br::Log::SetQuiet(true);
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 7200;
-    const int level = argc > 2 ? std::atoi(argv[2]) : 25;
-    const bool logicOnly = argc > 3 && std::string(argv[3]) == "logic";
-    // Each run in a process of its own: the game keeps a little static state (the bot's start).
-    for (bool render : {false, true}) {
-        if (render && logicOnly) break;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            Play(render, render ? frames / 4 : frames, level);
-            std::fflush(stdout);
-            _exit(0);
+    std::vector<std::string> args;
+    std::string beside;
+    for (int k = 1; k < argc; ++k) {
+        if (std::string(argv[k]) == "--beside" && k + 1 < argc) beside = argv[++k];
+        else args.emplace_back(argv[k]);
+    }
+    const int frames = args.size() > 0 ? std::atoi(args[0].c_str()) : 7200;
+    std::vector<int> levels;
+    const std::string list = args.size() > 1 ? args[1] : "25";
+    for (size_t pos = 0;;) {
+        const size_t comma = list.find(',', pos);
+        levels.push_back(std::atoi(list.substr(pos, comma - pos).c_str()));
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    const bool logicOnly = args.size() > 2 && args[2] == "logic";
+    // The other build, at the same time as this one.
+    FILE* other = nullptr;
+    if (!beside.empty()) {
+        std::string cmd = beside;
+        for (const std::string& a : args) cmd += " " + a;
+        other = popen(cmd.c_str(), "r");
+    }
+    for (int level : levels) {
+        std::printf("== level %d\n", level);
+        std::fflush(stdout);
+        // Each run in a process of its own: the game keeps a little static state (the bot's start).
+        for (bool render : {false, true}) {
+            if (render && logicOnly) break;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                Play(render, render ? frames / 4 : frames, level);
+                std::fflush(stdout);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+    }
+    if (other) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, other)) std::printf("beside  %s", line);
+        pclose(other);
     }
     return 0;
 }

@@ -103,15 +103,22 @@ uint16_t CubeIndex::SizeIndex(const glm::vec3& h) {
 uint16_t CubeIndex::RotationIndex(const glm::quat& q0) {
     glm::quat q = glm::normalize(q0);
     if (q.w < 0) q = -q;
-    // Newest first: the cubes of one object arrive together.
-    for (size_t i = rotations_.size(); i-- > 0;) {
-        const glm::quat& r = rotations_[i];
-        if (std::abs(r.x - q.x) < 1e-5f && std::abs(r.y - q.y) < 1e-5f && std::abs(r.z - q.z) < 1e-5f &&
-            std::abs(r.w - q.w) < 1e-5f)
+    const auto same = [&q](const glm::quat& r) {
+        return std::abs(r.x - q.x) < 1e-5f && std::abs(r.y - q.y) < 1e-5f && std::abs(r.z - q.z) < 1e-5f &&
+               std::abs(r.w - q.w) < 1e-5f;
+    };
+    // The cubes of one object arrive together: the last one's rotation first (settled loose
+    // cubes add rotations of their own, so the object's may lie far back in the palette).
+    if (lastRotation_ < rotations_.size() && same(rotations_[lastRotation_])) return static_cast<uint16_t>(lastRotation_);
+    // Newest first.
+    for (size_t i = rotations_.size(); i-- > 0;)
+        if (same(rotations_[i])) {
+            lastRotation_ = i;
             return static_cast<uint16_t>(i);
-    }
+        }
     if (rotations_.size() >= 0xFFFF) return 0;
     rotations_.push_back(q);
+    lastRotation_ = rotations_.size() - 1;
     return static_cast<uint16_t>(rotations_.size() - 1);
 }
 

@@ -89,6 +89,7 @@ private:
     float maxReach_ = 0.0f;  // largest bounding radius of any entry
     glm::vec3 lo_{1e30f}, hi_{-1e30f};  // bounds of every centre ever inserted
     uint32_t layerCounts_[32] = {};
+    size_t lastRotation_ = 0;  // the palette entry the last insert used
 };
 
 inline bool CubeIndex::SphereTouches(const Entry& e, const glm::vec3& c, float r) const {
