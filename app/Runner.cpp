@@ -19,7 +19,7 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/RectTransform.h"
-#include "game/ball/AutoPlay.h"
+#include "game/bot/AutoPlay.h"
 #include "engine/core/WallClock.h"
 #include "game/levels/DailyLevel.h"
 #include "game/rendering/ColourSymbols.h"

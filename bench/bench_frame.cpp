@@ -27,7 +27,7 @@
 #include "engine/platform/App.h"
 #include "engine/runtime/Engine.h"
 #include "engine/storage/Settings.h"
-#include "game/ball/AutoPlay.h"
+#include "game/bot/AutoPlay.h"
 #include "game/collection/CollectableController.h"
 #include "game/core/Singleton.h"
 #include "bench/support/HeapCounter.h"

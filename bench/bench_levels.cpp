@@ -18,9 +18,9 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Template.h"
 #include "game/collection/Collectable.h"
+#include "game/collection/MaterialHelper.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
-#include "game/levels/MaterialHelper.h"
 
 namespace {
 

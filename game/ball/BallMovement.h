@@ -17,12 +17,13 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/Routine.h"
+#include "game/collection/BallMover.h"
 #include "game/core/Singleton.h"
 
 class JoyStickControl;
 class JumpRamp;
 
-class BallMovement : public Singleton<BallMovement> {
+class BallMovement : public Singleton<BallMovement>, public BallMover {
 public:
     float currentMoveSpeed = 0.0f;
     std::vector<float> moveSpeeds;  // per size level, entry 0 for level 1
@@ -71,7 +72,8 @@ public:
 
     void LevelUp(float level, bool isNatural);
     // The ground pass; the growth controller also calls it while the ball grows at the start.
-    void VerticalPositionHandler();
+    void VerticalPositionHandler() override;
+    void ReleaseMovement() override { movementLock = false; }
     void EnableFan(br::GameObject* fan);
     void IgnoreCliff(bool enabled) { ignoreCliff = enabled; }
     void EnableBlackHoleEnv(br::GameObject* env) { blackHoleEnv = env; }

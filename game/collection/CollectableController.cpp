@@ -15,11 +15,11 @@
 #include "engine/services/Analytics.h"
 #include "game/audio/SoundManager.h"
 #include "game/collection/BallCollectColorController.h"
+#include "game/collection/BallMover.h"
 #include "game/collection/SphereObjectGenerator.h"
 #include "game/core/GameManager.h"
 #include "game/hud/ReactionTextManager.h"
 #include "game/levels/LevelManager.h"
-#include "game/ball/BallMovement.h"
 
 BR_REGISTER_COMPONENT(CollectableController) {
     t.Field("currentLevel", &CollectableController::currentLevel);
@@ -51,10 +51,14 @@ CollectableController::CollectableController()
     FillSizeTable();
 }
 
+BallMover* CollectableController::ballMover() const {
+    return ballMover_ ? dynamic_cast<BallMover*>(ballMover_.Get()) : nullptr;
+}
+
 void CollectableController::Start() {
     FillSizeTable();
     currentLevel = 1.0f;
-    ballMovement = GetComponent<BallMovement>();
+    ballMover_ = dynamic_cast<br::Component*>(GetComponent<BallMover>());
     characterController = GetComponent<br::CharacterController>();
     ballCollectColorController = GetComponent<BallCollectColorController>();
     sphereObjectGenerator = GetComponent<SphereObjectGenerator>();
@@ -97,7 +101,7 @@ void CollectableController::OnGameStart() {
     diameter = LevelDiameter(1);
     OnChangeDiameter(diameter);
     ApplyDiameterToColliders();
-    if (ballMovement) ballMovement->movementLock = false;
+    if (BallMover* mover = ballMover()) mover->ReleaseMovement();
     magnetRadiusOffset = diameter * 0.25f;
 }
 

@@ -31,7 +31,7 @@
 #include "game/core/Singleton.h"
 
 class BallCollectColorController;
-class BallMovement;
+class BallMover;
 class Collectable;
 class ReactionTextManager;
 class SoundManager;
@@ -81,7 +81,6 @@ public:
     float maxAngle = 60.0f;
     br::Ref<BallCollectColorController> ballCollectColorController;
     bool calculatePhysicsLock = true;
-    br::Ref<BallMovement> ballMovement;
     br::Ref<br::ParticleSystem> sizeUpParticle;
     int32_t insideCubeCount = 0;
     br::Ref<SphereObjectGenerator> sphereObjectGenerator;
@@ -132,6 +131,8 @@ public:
     float LevelDiameter(int level) const;
     // Shows every direction node of the hull.
     void ActivateAllDirections();
+    // The ball's mover on this object (BallMovement), looked up at start; null without one.
+    BallMover* ballMover() const;
 
     // ---- knocking cubes off: bombs, black holes, bridges
     // A bomb blast: up to 150 of the active cubes on the ball, farthest from the centre first,
@@ -172,6 +173,7 @@ private:
     bool SizeBoosterArmed() const;
     void KnockOff(float minSpeed, float maxSpeed);
 
+    br::Ref<br::Component> ballMover_;
     std::vector<br::Collider*> found_;  // reused by the attachment query
     uint32_t collectableMask_ = 0;
     bool sweepStarted_ = false;

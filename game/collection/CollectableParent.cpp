@@ -13,10 +13,10 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
 #include "game/audio/SoundManager.h"
-#include "game/ball/TotalMeshCollisionControl.h"
-#include "game/core/Maths.h"
-#include "game/levels/MaterialHelper.h"
 #include "game/collection/CollectableController.h"
+#include "game/collection/MaterialHelper.h"
+#include "game/collection/TotalMeshCollisionControl.h"
+#include "game/core/Maths.h"
 
 BR_REGISTER_COMPONENT(CollectableParent) {
     t.Field("activateTime", &CollectableParent::activateTime);

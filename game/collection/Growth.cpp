@@ -8,11 +8,11 @@
 #include "engine/services/Haptics.h"
 #include "engine/tween/Tween.h"
 #include "game/audio/SoundManager.h"
+#include "game/collection/BallMover.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/SphereObjectGenerator.h"
 #include "game/core/SizeTable.h"
 #include "game/hud/ReactionTextManager.h"
-#include "game/ball/BallMovement.h"
 
 namespace {
 constexpr float kGrowWait = 0.2f;
@@ -88,12 +88,12 @@ void CollectableController::StartSizeBooster() {
                          diameter = LevelDiameter(2);
                          OnChangeDiameter(diameter);
                          ApplyDiameterToColliders();
-                         if (ballMovement) ballMovement->VerticalPositionHandler();
+                         if (BallMover* mover = ballMover()) mover->VerticalPositionHandler();
                      },
                      this)
         .SetEase(br::Ease::OutBack)
         .OnComplete([this] {
-            if (ballMovement) ballMovement->movementLock = false;
+            if (BallMover* mover = ballMover()) mover->ReleaseMovement();
             currentLevel = 2.0f;
             LevelUp(2.0f, false);
             magnetRadiusOffset = diameter * 0.15f;

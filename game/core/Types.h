@@ -1,8 +1,10 @@
 #pragma once
 // Types shared across the game's subsystems.
 #include <cstdint>
+#include <string>
 
 #include "engine/scene/Reflection.h"
+#include "engine/ui/Sprite.h"
 
 enum class ColorType : int32_t { BLACK = 0, BLUE = 1, GREEN = 2, ORANGE = 3, PURPLE = 4, RED = 5, YELLOW = 6, MULTI = 7 };
 enum class LevelType : int32_t { NORMAL = 0, HARD = 1, EXTREME = 2 };
@@ -26,5 +28,28 @@ struct TargetItem {
     static void Reflect(auto& r) {
         r("colorType", &TargetItem::colorType);
         r("count", &TargetItem::count);
+    }
+};
+
+// A booster's description record: what it is, its picture, from which level it can be used, its
+// price. One per booster, set up in the scene; the level manager keeps the armed ones.
+struct Booster {
+    BoosterType boosterType = BoosterType::TIME;
+    br::SpritePtr boosterSprite;
+    int32_t firstShowLevel = 1;  // 1-based
+    std::string description;
+    int32_t cost = 0;
+    static void Reflect(auto& r) {
+        r("boosterType", &Booster::boosterType);
+        r("boosterSprite", &Booster::boosterSprite);
+        r("firstShowLevel", &Booster::firstShowLevel);
+        r("description", &Booster::description);
+        r("cost", &Booster::cost);
+    }
+    // The stored-settings key of how many the player owns: "Booster_TIME", "Booster_SIZE".
+    std::string StoreKey() const { return "Booster_" + br::EnumName(boosterType); }
+    bool operator==(const Booster& o) const {
+        return boosterType == o.boosterType && boosterSprite == o.boosterSprite && firstShowLevel == o.firstShowLevel &&
+               description == o.description && cost == o.cost;
     }
 };

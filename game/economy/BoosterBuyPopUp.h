@@ -8,7 +8,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/Singleton.h"
-#include "game/economy/Booster.h"
+#include "game/core/Types.h"
 
 class BoosterUI;
 

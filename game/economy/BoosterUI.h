@@ -10,7 +10,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/economy/Booster.h"
+#include "game/core/Types.h"
 
 class BoosterUI : public br::Component {
 public:

@@ -11,8 +11,8 @@
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
+#include "game/collection/MaterialHelper.h"
 #include "game/levels/DailyLevel.h"
-#include "game/levels/MaterialHelper.h"
 
 BR_REGISTER_COMPONENT(Level) {
     t.Field("themeIndex", &Level::themeIndex);

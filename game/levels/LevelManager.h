@@ -19,7 +19,6 @@
 #include "game/core/GameManager.h"
 #include "game/core/Singleton.h"
 #include "game/core/Types.h"
-#include "game/economy/Booster.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelData.h"
 

@@ -9,10 +9,10 @@
 #include "engine/scene/Template.h"
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableParent.h"
+#include "game/collection/MaterialHelper.h"
 #include "game/core/SizeTable.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
-#include "game/levels/MaterialHelper.h"
 
 namespace {
 constexpr int kMaxLoadFrames = 100000;

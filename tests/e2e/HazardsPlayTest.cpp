@@ -8,8 +8,8 @@
 
 #include "engine/input/Input.h"
 #include "engine/storage/Settings.h"
-#include "game/ball/AutoPlay.h"
 #include "game/ball/BallMovement.h"
+#include "game/bot/AutoPlay.h"
 #include "game/ball/JoyStickControl.h"
 #include "game/collection/BallCollectColorController.h"
 #include "game/collection/Collectable.h"

@@ -4,14 +4,14 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "game/collection/CollectableController.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
-#include "game/ball/TotalMeshCollisionControl.h"
 #include "game/collection/Collectable.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
+#include "game/collection/TotalMeshCollisionControl.h"
 #include "samples/Object.h"
 #include "support/GameFixture.h"
 

@@ -9,9 +9,9 @@
 #include "engine/scene/Template.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
+#include "game/collection/MaterialHelper.h"
 #include "game/collection/VoxelTemplate.h"
 #include "game/levels/Level.h"
-#include "game/levels/MaterialHelper.h"
 #include "support/GameFixture.h"
 #include "support/LogCapture.h"
 

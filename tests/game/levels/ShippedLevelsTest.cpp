@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "game/collection/MaterialHelper.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelReport.h"
-#include "game/levels/MaterialHelper.h"
 #include "support/GameFixture.h"
 #include "support/ShippedLevels.h"
 

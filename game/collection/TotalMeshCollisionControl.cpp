@@ -1,4 +1,4 @@
-#include "game/ball/TotalMeshCollisionControl.h"
+#include "game/collection/TotalMeshCollisionControl.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/levels/MaterialHelper.h"
+#include "game/collection/MaterialHelper.h"
 
 BR_REGISTER_COMPONENT(MaterialHelper) {
     t.Field("materials", &MaterialHelper::materials);

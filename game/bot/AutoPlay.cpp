@@ -1,4 +1,4 @@
-#include "game/ball/AutoPlay.h"
+#include "game/bot/AutoPlay.h"
 
 #include <array>
 #include <cmath>
