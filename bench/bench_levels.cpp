@@ -1,16 +1,11 @@
-// Loading the largest shipped level as the game does: the level's items placed by cost over
+// Loading the largest shipped level as the game does: the level's items placed in batches over
 // frames. Reports the frames it takes, the longest frame, the cubes placed and the heap bytes
-// each placed cube holds. Side by side: every item in one frame (what batches of 51 items did
-// with a level of some thirty items) and by cost; with the item templates already read (warm)
-// and read from their files during the load (cold, the first level after start-up). Last, the
-// frame in which the level pop-up shows the placed items (outside the timing).
+// each placed cube holds.
 //
 //   build-rel/bench/bench_levels
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
-#include <limits>
 
 #include "bench/support/HeapCounter.h"
 #include "engine/core/Log.h"
@@ -25,13 +20,6 @@
 namespace {
 
 using namespace br;
-
-// This thread's CPU time in ms: a frame's own work, whatever else the machine runs meanwhile.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
 
 long long CubesIn(const TemplateNode& n) {
     long long count = 0;
@@ -84,14 +72,12 @@ const Shipped& Find() {
 }
 
 void BM_LoadLargestLevel(benchmark::State& state) {
-    const bool byCost = state.range(0) != 0;
-    const bool cold = state.range(1) != 0;
     const Shipped& s = Find();
     if (s.largest.empty()) {
         state.SkipWithError("no shipped levels");
         return;
     }
-    double longestMs = 0, longestCpuMs = 0, frames = 0, bytesPerCube = 0, openMs = 0;
+    double longestMs = 0, frames = 0, bytesPerCube = 0;
     for (auto _ : state) {
         Engine::Reset();
         Scene& scene = Engine::Get().NewEmptyScene("Bench");
@@ -99,56 +85,31 @@ void BM_LoadLargestLevel(benchmark::State& state) {
         helper->materials = s.materials;
         helper->greyMaterial = s.grey;
         auto tpl = Resources::LoadTemplate(s.largest);
-        if (cold) {
-            state.PauseTiming();
-            Resources::ClearCache();
-            tpl = Resources::LoadTemplate(s.largest);
-            state.ResumeTiming();
-        }
         const long long before = g_liveBytes.load();
         Level* level = Instantiate(*tpl, scene)->GetComponent<Level>();
-        if (!byCost) level->frameCost = std::numeric_limits<size_t>::max();
         bool loaded = false;
         level->OnLevelLoad.Subscribe([&] { loaded = true; });
         longestMs = 0;
-        longestCpuMs = 0;
         frames = 0;
         while (!loaded && frames < 10000) {
             const auto t0 = std::chrono::steady_clock::now();
-            const double cpu0 = ThreadCpuMs();
             Engine::Get().RunFrame(1.0f / 60.0f);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             longestMs = std::max(longestMs, ms);
-            longestCpuMs = std::max(longestCpuMs, ThreadCpuMs() - cpu0);
             ++frames;
         }
-        // Cold, the templates read during the load are counted too.
         bytesPerCube = static_cast<double>(g_liveBytes.load() - before) / static_cast<double>(s.cubes);
         state.PauseTiming();
-        // After the load, the level pop-up shows the items (their objects start in the next frame).
-        const double open0 = ThreadCpuMs();
-        level->OpenItems();
-        Engine::Get().RunFrame(1.0f / 60.0f);
-        openMs = ThreadCpuMs() - open0;
         Engine::Reset();
         state.ResumeTiming();
     }
-    state.SetLabel(s.largest + (byCost ? " by cost" : " all in one frame") + (cold ? ", cold" : ", warm"));
+    state.SetLabel(s.largest);
     state.counters["cubes"] = static_cast<double>(s.cubes);
     state.counters["frames"] = frames;
     state.counters["longest_frame_ms"] = longestMs;
     state.counters["bytes_per_placed_cube"] = bytesPerCube;
-    state.counters["longest_frame_cpu_ms"] = longestCpuMs;
-    state.counters["open_items_cpu_ms"] = openMs;
 }
-BENCHMARK(BM_LoadLargestLevel)
-    ->ArgNames({"by_cost", "cold"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargestLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -140,6 +140,4 @@ void Resources::AddTemplate(std::string name, std::shared_ptr<const Template> tp
 
 void Resources::ClearCache() { g_templates.clear(); }
 
-bool Resources::IsCached(std::string_view name) { return g_templates.find(name) != g_templates.end(); }
-
 }  // namespace br

@@ -38,8 +38,6 @@ public:
     // For templates made in code.
     static void AddTemplate(std::string name, std::shared_ptr<const Template> tpl);
     static void ClearCache();
-    // Whether LoadTemplate(name) would answer from the cache, without reading a file.
-    static bool IsCached(std::string_view name);
 };
 
 }  // namespace br

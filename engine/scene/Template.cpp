@@ -8,12 +8,6 @@
 #include "engine/scene/Scene.h"
 
 namespace br {
-
-const std::shared_ptr<const json>& TemplateComponent::NoFields() {
-    static const std::shared_ptr<const json> none = std::make_shared<const json>(json::object());
-    return none;
-}
-
 namespace {
 
 struct Parser {
@@ -63,7 +57,7 @@ struct Parser {
         out.type = TypeRegistry::Find(type);
         if (!out.type) return Fail(path + "/type", "unknown component type '" + type + "'");
         out.path = path;
-        json fields = json::object();
+        out.fields = json::object();
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (it.key() == "type") continue;
             if (it.key() == "enabled") {
@@ -73,9 +67,8 @@ struct Parser {
             }
             if (!TypeRegistry::FindField(*out.type, it.key()))
                 return Fail(path + "/" + it.key(), "component '" + type + "' has no field '" + it.key() + "'");
-            fields[it.key()] = it.value();
+            out.fields[it.key()] = it.value();
         }
-        out.fields = std::make_shared<const json>(std::move(fields));
         return true;
     }
 
@@ -154,41 +147,18 @@ struct Parser {
 
 // ---- building ------------------------------------------------------------------------
 
-bool AnyId(const std::vector<TemplateNode>& nodes) {
-    for (const TemplateNode& n : nodes)
-        if (!n.id.empty() || AnyId(n.children)) return true;
-    return false;
-}
-
-using SharedIds = std::unordered_map<std::string, Ref<GameObject>>;
-
 struct Builder {
     Scene& scene;
     LoadContext ctx;
     std::unordered_map<std::string, GameObject*> ids;
-    // Set by TemplateBuild: crowded nodes get their children queued instead of built.
-    size_t deferOver = 0;
-    std::deque<TemplateBuild::Deferred>* deferred = nullptr;
-    std::shared_ptr<const Template> owner;
-    std::shared_ptr<SharedIds> shared;
-    size_t built = 0;
-
-    Builder Inner(const std::shared_ptr<const Template>& nested) const {
-        Builder inner{scene, {}, {}};
-        inner.ctx.file = nested->source();
-        inner.deferOver = deferOver;
-        inner.deferred = deferred;
-        inner.owner = nested;
-        return inner;
-    }
 
     GameObject* Build(const TemplateNode& n, Transform* parent) {
         GameObject* go = nullptr;
         if (n.nested) {
             // The nested template has ids of its own: build it with its own table.
-            Builder inner = Inner(n.nested);
+            Builder inner{scene, {}, {}};
+            inner.ctx.file = n.nested->source();
             go = inner.Build(n.nested->roots()[0], parent);
-            built += inner.built;
             if (!go || !inner.Finish()) {
                 if (ctx.error.empty()) ctx.error = inner.ctx.error;
                 return nullptr;
@@ -212,20 +182,14 @@ struct Builder {
             for (const auto& tc : n.components) {
                 Component* c = tc.type->add(*go);
                 c->SetEnabled(tc.enabled);
-                for (auto it = tc.fields->begin(); it != tc.fields->end(); ++it) {
+                for (auto it = tc.fields.begin(); it != tc.fields.end(); ++it) {
                     const FieldInfo* f = TypeRegistry::FindField(*tc.type, it.key());
                     ctx.path = tc.path + "/" + it.key();
                     if (!f->read(*c, it.value(), ctx)) return nullptr;
                 }
             }
-            ++built;
-            if (deferred && owner && n.children.size() > deferOver && !AnyId(n.children)) {
-                if (!shared) shared = std::make_shared<SharedIds>();
-                deferred->push_back({&n, owner, ctx.file, Ref<GameObject>(go), 0, shared});
-            } else {
-                for (const auto& child : n.children)
-                    if (!Build(child, go->transform())) return nullptr;
-            }
+            for (const auto& child : n.children)
+                if (!Build(child, go->transform())) return nullptr;
         }
         if (!n.id.empty()) ids[n.id] = go;
         return go;
@@ -239,45 +203,9 @@ struct Builder {
         for (auto& fix : ctx.fixups)
             if (!fix(ctx)) return false;
         ctx.fixups.clear();
-        if (shared)
-            for (auto& [id, go] : ids) (*shared)[id] = Ref<GameObject>(go);
         return true;
     }
 };
-
-// Places the built root as the options say.
-void Place(GameObject* root, const InstantiateOptions& options) {
-    Transform* t = root->transform();
-    if (options.parent && options.worldPositionStays && !options.position && !options.rotation) {
-        const glm::vec3 p = t->localPosition();
-        const glm::quat q = t->localRotation();
-        t->SetPositionAndRotation(p, q);
-    }
-    if (options.position || options.rotation)
-        t->SetPositionAndRotation(options.position.value_or(t->position()), options.rotation.value_or(t->rotation()));
-}
-
-// Instantiate's body, with the builder set up by the caller.
-GameObject* BuildFirst(const Template& tpl, Scene& scene, const InstantiateOptions& options, std::string* error,
-                       Builder& b) {
-    if (tpl.roots().empty()) {
-        Log::Error(tpl.source(), ": nothing to instantiate");
-        if (error) *error = tpl.source() + ": nothing to instantiate";
-        return nullptr;
-    }
-    scene.BeginBuild();
-    b.ctx.file = tpl.source();
-    GameObject* root = b.Build(tpl.roots()[0], options.parent);
-    if (!root || !b.Finish()) {
-        scene.AbortBuild();
-        Log::Error(b.ctx.error);
-        if (error) *error = b.ctx.error;
-        return nullptr;
-    }
-    Place(root, options);
-    scene.CommitBuild();
-    return root;
-}
 
 }  // namespace
 
@@ -316,7 +244,6 @@ std::shared_ptr<Template> Template::Parse(std::string_view text, const std::stri
             return nullptr;
         }
     }
-    tpl->Count();
     return tpl;
 }
 
@@ -325,22 +252,35 @@ std::shared_ptr<Template> Template::FromNodes(std::string source, std::vector<Te
     tpl->source_ = std::move(source);
     tpl->roots_ = std::move(roots);
     tpl->isScene_ = tpl->roots_.size() != 1;
-    tpl->Count();
     return tpl;
 }
 
-size_t ObjectCount(const TemplateNode& n) {
-    if (n.nested) return n.nested->objectCount();
-    size_t count = 1;
-    for (const TemplateNode& c : n.children) count += ObjectCount(c);
-    return count;
-}
-
-void Template::Count() { objectCount_ = roots_.empty() ? 0 : ObjectCount(roots_[0]); }
-
 GameObject* Instantiate(const Template& tpl, Scene& scene, const InstantiateOptions& options, std::string* error) {
+    if (tpl.roots().empty()) {
+        Log::Error(tpl.source(), ": nothing to instantiate");
+        if (error) *error = tpl.source() + ": nothing to instantiate";
+        return nullptr;
+    }
+    scene.BeginBuild();
     Builder b{scene, {}, {}};
-    return BuildFirst(tpl, scene, options, error, b);
+    b.ctx.file = tpl.source();
+    GameObject* root = b.Build(tpl.roots()[0], options.parent);
+    if (!root || !b.Finish()) {
+        scene.AbortBuild();
+        Log::Error(b.ctx.error);
+        if (error) *error = b.ctx.error;
+        return nullptr;
+    }
+    Transform* t = root->transform();
+    if (options.parent && options.worldPositionStays && !options.position && !options.rotation) {
+        const glm::vec3 p = t->localPosition();
+        const glm::quat q = t->localRotation();
+        t->SetPositionAndRotation(p, q);
+    }
+    if (options.position || options.rotation)
+        t->SetPositionAndRotation(options.position.value_or(t->position()), options.rotation.value_or(t->rotation()));
+    scene.CommitBuild();
+    return root;
 }
 
 GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& position, const glm::quat& rotation,
@@ -372,85 +312,6 @@ bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error) {
     }
     scene.CommitBuild();
     return true;
-}
-
-// ---- building over several steps --------------------------------------------------
-
-TemplateBuild::TemplateBuild(std::shared_ptr<const Template> tpl, Scene& scene, InstantiateOptions options,
-                             size_t deferOver)
-    : tpl_(std::move(tpl)), scene_(scene), options_(options), deferOver_(deferOver) {}
-
-bool TemplateBuild::Fail(std::string message) {
-    error_ = std::move(message);
-    Log::Error(error_);
-    if (GameObject* r = root_.Get()) scene_.DestroyImmediate(r);
-    root_ = nullptr;
-    deferred_.clear();
-    failed_ = finished_ = true;
-    return true;
-}
-
-bool TemplateBuild::Step(size_t budget) {
-    if (finished_) return true;
-    size_t spent = 0;
-    if (!started_) {
-        started_ = true;
-        if (!tpl_) return Fail("nothing to instantiate");
-        Builder b{scene_, {}, {}};
-        b.deferOver = deferOver_;
-        b.deferred = &deferred_;
-        b.owner = tpl_;
-        GameObject* go = BuildFirst(*tpl_, scene_, options_, &error_, b);
-        if (!go) {
-            deferred_.clear();
-            failed_ = finished_ = true;
-            return true;
-        }
-        root_ = go;
-        spent = b.built;
-        built_ += b.built;
-    }
-    while (!deferred_.empty() && (spent < budget || spent == 0)) {
-        Deferred& d = deferred_.front();
-        GameObject* parent = d.parent.Get();
-        if (!parent || !root_) return Fail(d.file + ": the object was destroyed while it was being built");
-        // One commit per step: the children of this slice join the scene together.
-        scene_.BeginBuild();
-        Builder b{scene_, {}, {}};
-        b.ctx.file = d.file;
-        b.deferOver = deferOver_;
-        b.deferred = &deferred_;
-        b.owner = d.owner;
-        b.shared = d.ids;
-        for (auto& [id, ref] : *d.ids)
-            if (GameObject* go = ref.Get()) b.ids[id] = go;
-        const std::vector<TemplateNode>& children = d.node->children;
-        // The deque may grow while building: work on a copy of the entry's place.
-        size_t next = d.next;
-        const size_t count = children.size();
-        bool ok = true;
-        while (next < count && (spent < budget || spent == 0)) {
-            const size_t before = b.built;
-            if (!b.Build(children[next], parent->transform())) {
-                ok = false;
-                break;
-            }
-            spent += b.built - before;
-            ++next;
-        }
-        if (!ok || !b.Finish()) {
-            scene_.AbortBuild();
-            const std::string why = b.ctx.error;
-            return Fail(why.empty() ? d.file + ": a child could not be built" : why);
-        }
-        scene_.CommitBuild();
-        built_ += b.built;
-        Deferred& again = deferred_.front();  // references into a deque survive push_back
-        again.next = next;
-        if (next >= count) deferred_.pop_front();
-    }
-    if (deferred_.empty()) finished_ = true;
-    return finished_;
 }
 
 }  // namespace br

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -86,51 +85,34 @@ protected:
     int frame = 0;
 };
 
-// Placing goes by cost: a frame builds about frameCost scene objects, small items share a frame,
-// a big one is spread over several and joins `items` only once it is whole.
-TEST_F(LevelTest, ItemsArePlacedByCostOverFrames) {
+TEST_F(LevelTest, BatchesPlace52ThenFiftyOnePerFrame) {
     AddPlain("Items/Base/MiniItems/Box");
-    TemplateNode big;
-    big.name = "Big";
-    big.children.resize(200);  // 201 objects
-    Resources::AddTemplate("Items/Base/MiniItems/Big", Template::FromNodes("Big", {big}));
-    auto items = Boxes(3);
-    items.insert(items.begin() + 1, LevelItemAndTransform("Big", {}, glm::quat(1, 0, 0, 0), {}));
-    items.push_back(LevelItemAndTransform("Box", glm::vec3(9, 0, 0), glm::quat(1, 0, 0, 0), {}));
-    WriteItems(items);  // Box, Big, Box, Box, Box: 205 objects
     struct Case {
-        size_t frameCost;
-        std::vector<size_t> placedAfterFrame;
+        int items;
+        std::vector<size_t> placedAfterFrame;  // frames 1, 2, 3
         int loadFrame;
     };
     const std::vector<Case> cases = {
-        // The first box, then Big over frames; taking it in (a third of its 201 objects) does not
-        // fit the frame that finishes it and gets its own; the last boxes come together.
-        {60, {1, 1, 1, 1, 1, 2, 5}, 7},
-        {100, {1, 1, 1, 5, 5, 5}, 4},
-        {1000, {5, 5, 5, 5, 5, 5}, 1},
+        {51, {51, 51, 51}, 1}, {52, {52, 52, 52}, 2}, {53, {52, 53, 53}, 2}, {103, {52, 103, 103}, 3},
+        {104, {52, 103, 104}, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.frameCost);
-        MakeLevel()->frameCost = c.frameCost;
+        SCOPED_TRACE(c.items);
+        WriteItems(Boxes(c.items));
+        MakeLevel();
         progress.clear();
         loadFrames.clear();
         frame = 0;
         for (size_t f = 0; f < c.placedAfterFrame.size(); ++f) {
             Frame();
             EXPECT_EQ(level->items.size(), c.placedAfterFrame[f]) << "after frame " << f + 1;
-            for (auto& item : level->items) EXPECT_FALSE(item->activeSelf()) << "placed items stay hidden";
         }
         EXPECT_EQ(loadFrames, std::vector<int>{c.loadFrame});
-        ASSERT_FALSE(progress.empty());
-        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "the bar only fills";
-        EXPECT_FLOAT_EQ(progress.back(), 1.0f);
-        if (c.frameCost < 201) {
-            EXPECT_GT(progress.size(), 5u) << "the bar moves while Big is built";
-        }
-        EXPECT_EQ(level->items[1]->transform()->childCount(), 200u);
-        EXPECT_EQ(level->items[4]->transform()->parent(), level->transform());
-        EXPECT_EQ(level->items[4]->transform()->position(), glm::vec3(9, 0, 0));
+        ASSERT_EQ(progress.size(), size_t(c.items));
+        for (int i = 0; i < c.items; ++i) EXPECT_FLOAT_EQ(progress[size_t(i)], float(i) / float(c.items));
+        for (auto& item : level->items) EXPECT_FALSE(item->activeSelf()) << "placed items stay hidden";
+        EXPECT_EQ(level->items[5]->transform()->parent(), level->transform());
+        EXPECT_EQ(level->items[5]->transform()->position(), glm::vec3(5, 0, 0));
         scene().DestroyImmediate(level->gameObject());
     }
 }
