@@ -12,7 +12,8 @@ export NODE_PATH ?= /usr/share/nodejs
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build play test fuzz bench clean web serve-web web-test-deps bench-web
+.PHONY: deps build play test test-build run-tests fuzz fuzz-build run-fuzz bench clean web serve-web web-test-deps \
+        bench-web
 
 deps:
 	@bash scripts/install-deps
@@ -27,25 +28,43 @@ play: build
 	./$(BUILD)/blockroll $(ARGS)
 
 # The sanitised test build; the long bot runs over every level use the optimised game of $(BUILD),
-# and the screenshots the tests take are kept in $(BUILD)/screenshots.
+# and the screenshots the tests take are kept in $(BUILD)/screenshots. It is compiled at -O1, as the
+# sanitizers advise: the game runs about five times faster than at -O0 and the suite plays it for
+# minutes. The tools are built (and checked) by $(BUILD) alone: no test runs them.
 $(TEST_BUILD)/build.ninja:
-	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF \
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+	  -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF -DBR_TOOLS=OFF \
 	  -DBR_FAST_GAME=$(abspath $(BUILD))/blockroll -DBR_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots
 
-test: build web web-test-deps $(TEST_BUILD)/build.ninja
+# `make test` is what CI runs. The four builds go side by side, each with a share of the cores (one
+# build alone leaves cores idle on its long files and links); then the suite and the fuzz targets
+# run side by side. The test build needs only the other builds' paths, not their outputs.
+SHARE_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+
+test: deps
+	+$(MAKE) --no-print-directory -j 4 JOBS=$(SHARE_JOBS) build web web-test-deps test-build fuzz-build
+	+$(MAKE) --no-print-directory -j 2 run-tests run-fuzz
+
+test-build: $(TEST_BUILD)/build.ninja
 	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+run-tests:
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	$(MAKE) fuzz
 
 # The fuzz targets (fuzz/README.md) need clang; they run under ASan and UBSan.
 $(FUZZ_BUILD)/build.ninja:
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBR_FUZZ=ON -DBR_TESTS=OFF -DBR_BENCH=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBR_FUZZ=ON -DBR_TESTS=OFF -DBR_BENCH=OFF -DBR_TOOLS=OFF
 
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+run-fuzz:
 	bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_RUNS)
+
+fuzz: fuzz-build
+	$(MAKE) --no-print-directory run-fuzz
 
 # The browser build: WebAssembly + WebGL2 in $(WEB_BUILD) (index.html, blockroll.js/.wasm/.data),
 # and blockroll-node to run it under node. Its libraries are built once (scripts/build-web-deps).

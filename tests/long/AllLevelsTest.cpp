@@ -8,6 +8,7 @@
 #include <set>
 
 #include "support/BotRun.h"
+#include "support/FastGame.h"
 #include "support/ShippedLevels.h"
 
 // Every level the game ships, played by the bot to the end: the fixed levels in their order and
@@ -15,13 +16,6 @@
 // one (the largest levels take minutes even so), on this build's game otherwise.
 namespace br::test {
 namespace {
-
-std::string FastGame() {
-#ifdef BR_FAST_GAME
-    if (std::filesystem::exists(BR_FAST_GAME)) return BR_FAST_GAME;
-#endif
-    return {};
-}
 
 // A copy of the assets whose level list runs on through the random pool's templates.
 std::filesystem::path ExtendedAssets(const std::vector<Shipped>& all) {

@@ -4,17 +4,11 @@
 
 #include "game/replay/ReplayFile.h"
 #include "support/BotRun.h"
+#include "support/FastGame.h"
 #include "support/GameRun.h"
 
 namespace br::test {
 namespace {
-
-std::string FastGame() {
-#ifdef BR_FAST_GAME
-    if (std::filesystem::exists(BR_FAST_GAME)) return BR_FAST_GAME;
-#endif
-    return {};
-}
 
 // A large level won by the bot in one process and replayed in another: the same end, frame,
 // hash and events.

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "support/BotRun.h"
+#include "support/FastGame.h"
 
 // The browser build's game (WebAssembly, run under node) plays levels as the desktop game does:
 // the bot wins them within their time in both, undrawn. `make test` builds it (make web) and
@@ -17,13 +19,6 @@ std::string WebGame() {
 #else
     return {};
 #endif
-}
-
-std::string NativeGame() {
-#ifdef BR_FAST_GAME
-    if (std::filesystem::exists(BR_FAST_GAME)) return BR_FAST_GAME;
-#endif
-    return {};  // this build's game
 }
 
 class WebBot : public ::testing::TestWithParam<int> {};
@@ -48,7 +43,10 @@ TEST_P(WebBot, WinsTheLevelWithinItsTimeAsTheDesktopGameDoes) {
         return Outcome{run.FrameOf("event", "level started"), run.FrameOf("event", "level completed"),
                        run.FrameOf("event", "level failed"), run.MaxBallCubes()};
     };
-    const Outcome native = play(NativeGame(), "desktop"), browser = play(web, "browser");
+    // The two games play side by side.
+    auto desktop = std::async(std::launch::async, play, FastGame(), "desktop");
+    const Outcome browser = play(web, "browser");
+    const Outcome native = desktop.get();
     for (const auto& [o, which] : {std::pair{native, "desktop"}, {browser, "browser"}}) {
         ASSERT_GT(o.started, 0) << which;
         ASSERT_GT(o.won, o.started) << which << " not won; the ball reached " << o.cubes << " cubes";
