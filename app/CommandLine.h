@@ -34,7 +34,7 @@ struct Options {
 };
 
 // Parses argv. Returns nothing and fills `error` for an unknown option or a bad value.
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+[[nodiscard]] std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 std::string Usage();
 
 }  // namespace app

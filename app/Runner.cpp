@@ -71,7 +71,8 @@ int Run(const Options& o) {
     if (!replayData.empty()) Paths::SetDataDir(replayData);
     else if (!o.dataDir.empty()) Paths::SetDataDir(o.dataDir);
     if (!o.assetsDir.empty()) Resources::SetRoot(std::filesystem::path(o.assetsDir) / "Resources");
-    Settings::OpenDefault();
+    // A store that cannot open (logged) leaves the settings at their defaults; the game plays on.
+    (void)Settings::OpenDefault();
     // The same stored index the game advances, so the level plays exactly as it would in order.
     if (o.level > 0) Settings::SetInt("LevelIndex", o.level - 1);
     if (o.colourSymbols) ColourSymbols::SetEnabled(true);

@@ -89,7 +89,7 @@ void Play(bool render, int frames, int level) {
     const auto dir = std::filesystem::temp_directory_path() / ("br-bench-frame-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     Paths::SetDataDir(dir);
-    Settings::OpenDefault();
+    if (!Settings::OpenDefault()) return;  // logged
     Settings::SetInt("LevelIndex", level - 1);
     Engine& engine = Engine::Get();
     engine.SetBuildOrder({"Boot", "Game"});
@@ -98,9 +98,9 @@ void Play(bool render, int frames, int level) {
     if (render) {
         AppConfig config;
         config.headless = true;
-        app.Open(config);
+        if (!app.Open(config)) return;  // logged
     }
-    engine.LoadScene("Game");
+    if (!engine.LoadScene("Game")) return;  // logged
     std::map<int, Group> groups;
     int maxCubes = 0;
     int lastLevel = 0, lastCubes = 0;

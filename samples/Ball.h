@@ -4,6 +4,8 @@
 // controller of diameter 0.75 with the game's level speeds; the hull ball carries cubes on an
 // anchor shell; the trigger is the separate contact object that the game's ball scene has.
 //
+//   // given: br::Scene& scene
+//   #include "game/ball/BallMovement.h"
 //   auto ball = br::samples::BuildBall(scene, {.position = {0, 0.4f, 0}, .rolling = true});
 //   ball.movement->movementLock = false;
 #include <glm/vec3.hpp>

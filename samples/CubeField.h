@@ -1,6 +1,7 @@
 #pragma once
 // A field of coloured cubes on the stage, for the render tests and benchmarks.
 //
+//   // given: br::Scene& scene
 //   auto field = br::samples::BuildCubeField(scene, {.columns = 30, .rows = 100});
 #include <memory>
 #include <vector>

@@ -3,6 +3,7 @@
 // tagged "TotalMesh"), and a group of cubes resting on the ground in a square of `columns`,
 // 0.15 apart, in layers upward once a square is full.
 //
+//   // given: br::Scene& scene
 //   CollectableParent* small = br::samples::BuildObject(scene, {.at = {0, 0, 0.9f}, .level = 1});
 #include <glm/vec3.hpp>
 

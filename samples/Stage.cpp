@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -32,6 +33,13 @@ StageInfo BuildStage(Scene& scene, float groundSize, glm::vec3 cameraPosition, g
     s.ground->materials = {groundMat};
     s.ground->shadowCasting = ShadowCastingMode::Off;
     return s;
+}
+
+GameObject* BuildFloor(Scene& scene, float size) {
+    GameObject* ground = scene.CreateGameObject("Ground");
+    ground->transform()->SetPosition({0, -0.25f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({size, 0.5f, size});
+    return ground;
 }
 
 }  // namespace br::samples

@@ -22,7 +22,7 @@ class AudioClip {
 public:
     // Reads a WAV file's bytes. Null, with `error` set to the reason, for anything but 8- or
     // 16-bit PCM with one or two channels.
-    static std::shared_ptr<AudioClip> FromWav(std::span<const uint8_t> bytes, std::string name, std::string* error);
+    [[nodiscard]] static std::shared_ptr<AudioClip> FromWav(std::span<const uint8_t> bytes, std::string name, std::string* error);
     // A clip made in code (tests, generated sounds): interleaved 16-bit samples.
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<int16_t> samples, int channels,
                                                   int sampleRate);
@@ -60,7 +60,7 @@ private:
 // in ".wav"), once: later calls share the clip. Null when the name is refused, there is no such
 // file or the file is not a clip we read; with `error` null that is logged in one line, else the
 // reason is written to `error` and nothing is logged.
-std::shared_ptr<AudioClip> LoadClip(std::string_view name, std::string* error = nullptr);
+[[nodiscard]] std::shared_ptr<AudioClip> LoadClip(std::string_view name, std::string* error = nullptr);
 void ClearClipCache();
 
 // Clip fields in scene and template files: the clip's resource name.

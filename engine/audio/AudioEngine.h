@@ -6,7 +6,7 @@
 // ALSOFT_DRIVERS=null gives a real device that plays into nothing.
 //
 //   AudioEngine& audio = AudioEngine::Get();
-//   if (audio.silent()) { ... }   // known only after the first use
+//   if (audio.silent()) Log::Info("no sound");   // known only after the first use
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Plays one clip at a time. Sources are flat (no position): every sound is heard as is.
 //
+//   // given: GameObject* go
 //   auto* src = go->AddComponent<AudioSource>();
 //   src->clip = LoadClip("Sounds/Win");
 //   src->volume = 0.8f;

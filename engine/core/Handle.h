@@ -1,11 +1,14 @@
 #pragma once
 // Generational handles. Every scene object and component owns a slot; a Ref<T> remembers the
 // slot and its generation, so once the target is destroyed the ref reads as empty instead of
-// pointing at freed memory. `if (ref)` is the liveness test.
+// pointing at freed memory. `if (ref)` is the liveness test and Get() the pointer or null;
+// dereferencing an empty or dead ref (-> or *) is a programmer's error and asserts.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
+
+#include "engine/core/Log.h"
 
 namespace br {
 
@@ -53,8 +56,8 @@ public:
 
     explicit operator bool() const { return ptr_ && HandleTable::IsAlive(id_); }
     T* Get() const { return *this ? ptr_ : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(std::nullptr_t) const { return !*this; }
     bool operator==(const T* p) const { return Get() == p; }
@@ -64,6 +67,11 @@ public:
     ObjectId RawId() const { return id_; }
 
 private:
+    T* Checked() const {
+        BR_ASSERT(*this, ptr_ ? "dereferenced a ref whose object is destroyed" : "dereferenced an empty ref");
+        return ptr_;
+    }
+
     T* ptr_ = nullptr;
     ObjectId id_{};
 };

@@ -6,9 +6,10 @@
 // "<source>: <JSON path>: <problem>" for a value refused while parsing (a number beyond a double,
 // a NUL inside a string, nesting too deep).
 //
+//   // given: std::string_view text
 //   std::string error;
 //   auto doc = br::ReadJson(text, "Materials/Red.json", error);
-//   if (!doc) { br::Log::Error(error); return nullptr; }
+//   if (!doc) { br::Log::Error(error); return; }
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,7 +23,7 @@ struct JsonLimits {
     int maxDepth = 64;  // arrays and objects inside each other
 };
 
-std::optional<nlohmann::json> ReadJson(std::string_view text, const std::string& source, std::string& error,
+[[nodiscard]] std::optional<nlohmann::json> ReadJson(std::string_view text, const std::string& source, std::string& error,
                                        const JsonLimits& limits = {});
 
 }  // namespace br

@@ -3,13 +3,15 @@
 // world, not simulated). It steps up ledges no higher than stepOffset, keeps skinWidth from
 // surfaces, and reports each collider it touches.
 //
+//   // given: GameObject* ball, glm::vec3 direction, float speed, glm::vec3& lastHitPoint
 //   auto* mover = ball->AddComponent<CharacterController>();
-//   mover->onHit.Subscribe(this, [this](const ControllerColliderHit& h) { lastHitPoint = h.point; });
+//   mover->onHit.Subscribe(ball, [&](const ControllerColliderHit& h) { lastHitPoint = h.point; });
 //   mover->Move(direction * speed * Time::deltaTime + glm::vec3(0, -9.81f, 0) * Time::deltaTime);
 #include <cstdint>
 #include <glm/glm.hpp>
 
 #include "engine/core/Event.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 
 namespace br {

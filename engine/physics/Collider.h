@@ -4,6 +4,7 @@
 // world placement and scale. A collider under a Rigidbody (on the body's object or below it)
 // moves with that body; any other collider is static.
 //
+//   // given: GameObject* go
 //   auto* box = go->AddComponent<BoxCollider>();
 //   box->SetSize({2, 1, 2});
 //   box->SetTrigger(true);

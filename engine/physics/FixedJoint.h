@@ -3,6 +3,7 @@
 // When the force or torque it carries passes its limit the joint breaks: it leaves the world at
 // once, reads as broken, and the component is destroyed at the end of the frame.
 //
+//   // given: GameObject* wall
 //   auto* joint = wall->AddComponent<FixedJoint>();
 //   joint->breakForce = 500;
 //   joint->breakTorque = 500;

@@ -2,10 +2,11 @@
 // The physics module: one Bullet dynamics world stepped at each fixed step, the collision matrix
 // of br::Layers, trigger and contact callbacks after each step, and the queries.
 //
+//   // given: glm::vec3 ballPos, uint32_t groundMask, Collider*& ground, std::vector<Collider*>& found
 //   auto& physics = PhysicsWorld::Get();
 //   if (auto hit = physics.Raycast(ballPos + glm::vec3(0, 50, 0), {0, -1, 0}, kInfinity, groundMask))
 //       ground = hit->collider;
-//   physics.OverlapSphere(ballPos, 1.5f, LayerMask::GetMask({"Collectable"}), found);
+//   physics.OverlapSphere(ballPos, 1.5f, found, LayerMask::GetMask({"Collectable"}));
 //
 // Cubes are many, so small static boxes do not enter Bullet's world: they live in a hash grid
 // (queries, contacts near moving bodies are made on demand), and loose single-box bodies settle

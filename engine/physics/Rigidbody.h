@@ -3,6 +3,7 @@
 // its node and pushes others. The fields are plain values read at each fixed step, so setting
 // them right after AddComponent (or any time later) is enough.
 //
+//   // given: GameObject* cube
 //   auto* rb = cube->AddComponent<Rigidbody>();
 //   rb->drag = 1;
 //   rb->AddForce({0, 3, 0}, ForceMode::VelocityChange);

@@ -51,7 +51,7 @@ public:
     // Opens the window (or, headless, the offscreen context) and sets up the renderer module.
     // Never fatal: with no display a windowed run goes on headless, with no GL it runs without
     // drawing; each says so in one log line. False only for a bad size.
-    bool Open(const AppConfig& config);
+    [[nodiscard]] bool Open(const AppConfig& config);
     void Close();
 
     bool windowed() const { return window_ != nullptr; }

@@ -15,7 +15,7 @@ class GraphicsDevice {
 public:
     // Makes (once) a GL 4.3 core context through EGL surfaceless Mesa and makes it current.
     // True when a context is current afterwards (also when one already was).
-    static bool InitHeadless();
+    [[nodiscard]] static bool InitHeadless();
     // Lets go of the headless context (InitHeadless makes it current again). Tests use it to
     // see the no-GL path.
     static void ReleaseHeadless();

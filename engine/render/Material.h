@@ -63,7 +63,7 @@ public:
     static void Register(std::string name, std::shared_ptr<Material> material);
     static void ClearRegistry();
     // Reads the inline form above; null and `error` set on a bad value.
-    static std::shared_ptr<Material> FromJson(const json& j, std::string name, std::string& error);
+    [[nodiscard]] static std::shared_ptr<Material> FromJson(const json& j, std::string name, std::string& error);
     // The lit white material renderers fall back to.
     static std::shared_ptr<Material> Default();
 

@@ -79,9 +79,9 @@ public:
     // Draws the active scene now (what the Render phase does).
     void RenderScene();
     // The target's pixels, RGBA8, rows from the top. False without GL.
-    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    [[nodiscard]] bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     // Writes the target as PNG (making folders as needed). False, with a log line, on failure.
-    bool SaveScreenshot(const std::string& path);
+    [[nodiscard]] bool SaveScreenshot(const std::string& path);
 
     const RenderStats& stats() const { return stats_; }
 

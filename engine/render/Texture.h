@@ -46,7 +46,7 @@ private:
 };
 
 // Image files, shared with tools and the UI: decoded to RGBA8, rows from the top.
-bool LoadImageFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
-bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba);
+[[nodiscard]] bool LoadImageFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
+[[nodiscard]] bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba);
 
 }  // namespace br

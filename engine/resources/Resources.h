@@ -31,7 +31,7 @@ public:
 
     // Templates are read once and cached by name. A loader registered for a file extension
     // (generated content such as voxel objects) turns such files into templates.
-    static std::shared_ptr<const Template> LoadTemplate(std::string_view name, std::string* error = nullptr);
+    [[nodiscard]] static std::shared_ptr<const Template> LoadTemplate(std::string_view name, std::string* error = nullptr);
     using TemplateLoader =
         std::function<std::shared_ptr<const Template>(const std::string& name, const std::string& text, std::string& error)>;
     static void RegisterTemplateLoader(std::string extension, TemplateLoader loader);

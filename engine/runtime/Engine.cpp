@@ -148,7 +148,7 @@ void Engine::RunFrame(float realDeltaTime) {
     if (!pendingLoad_.empty()) {
         std::string name;
         name.swap(pendingLoad_);
-        LoadScene(name);
+        (void)LoadScene(name);  // a scene that does not load has said why in the log
     }
 }
 

@@ -52,7 +52,7 @@ public:
     // Loads now (asked for during a frame, at its end): the old scene dies whole (objects, components, routines, events), then the new
     // one is built from "Scenes/<name>" (or the provider). False, with the old scene gone and an
     // empty scene in its place, when the file does not load.
-    bool LoadScene(const std::string& name);
+    [[nodiscard]] bool LoadScene(const std::string& name);
     // An empty scene, for tests and tools.
     Scene& NewEmptyScene(const std::string& name = "Untitled");
     // Asked for during a frame: happen at its end.

@@ -60,7 +60,7 @@ public:
     static constexpr int kMaxChildDepth = 32;
     // Templates placing templates: a chain longer than this (or one that comes back to itself) is refused.
     static constexpr int kMaxNestedTemplates = 16;
-    static std::shared_ptr<Template> Parse(std::string_view text, const std::string& source, std::string& error,
+    [[nodiscard]] static std::shared_ptr<Template> Parse(std::string_view text, const std::string& source, std::string& error,
                                            const Resolver& resolve = {});
 
     const std::string& source() const { return source_; }
@@ -91,6 +91,6 @@ GameObject* Instantiate(const Template& tpl, Scene& scene, const InstantiateOpti
 GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& position, const glm::quat& rotation,
                         Transform* parent = nullptr);
 // Builds every object of a scene file; all or nothing.
-bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error = nullptr);
+[[nodiscard]] bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error = nullptr);
 
 }  // namespace br

@@ -5,7 +5,7 @@
 // truncated) is moved aside to "<name>.corrupt", one line is logged, and the game starts from
 // defaults. Used from the main thread only.
 //
-//   Settings::OpenDefault();
+//   if (!Settings::OpenDefault()) return;   // logged: the settings stay at their defaults
 //   if (!Settings::HasKey("LevelIndex")) Settings::SetInt("LevelIndex", 0);
 //   int level = Settings::GetInt("LevelIndex");
 //
@@ -27,8 +27,8 @@ public:
     // Opens (or creates) the store; closes any open one. Default file: DataDir()/settings.db.
     // True when a store is open afterwards, also a fresh one that replaced an unreadable file;
     // false (one log line) when the file cannot be opened at all, e.g. a read-only folder.
-    static bool Open(const std::filesystem::path& file);
-    static bool OpenDefault();
+    [[nodiscard]] static bool Open(const std::filesystem::path& file);
+    [[nodiscard]] static bool OpenDefault();
     static void Close();
     static bool IsOpen();
     // The open store's file; empty while closed.

@@ -72,8 +72,8 @@ inline constexpr int kMaxDepth = 16;
 // Parse a level list / level item file. On failure: nothing, and `error` set to
 // "<source>:<line>:<column>: <problem>" for bad JSON or "<source>: <JSON path>: <problem>" for a
 // value that does not fit its field.
-std::optional<LevellistSerializer> ReadLevelList(std::string_view text, const std::string& source, std::string& error);
-std::optional<SerializableWrapper> ReadLevelItems(std::string_view text, const std::string& source, std::string& error);
+[[nodiscard]] std::optional<LevellistSerializer> ReadLevelList(std::string_view text, const std::string& source, std::string& error);
+[[nodiscard]] std::optional<SerializableWrapper> ReadLevelItems(std::string_view text, const std::string& source, std::string& error);
 
 // Indented JSON with the keys in declaration order, as the reader expects it.
 std::string WriteLevelList(const LevellistSerializer& list);

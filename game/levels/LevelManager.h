@@ -93,7 +93,7 @@ public:
     void CreateUIEmptyObject();
 
     // The developer export: writes "levelListData.json" to the data folder. False when it stopped.
-    bool ExportLevelList();
+    [[nodiscard]] bool ExportLevelList();
 
     // Why no level was built, or empty.
     const std::string& loadError() const { return loadError_; }
@@ -102,7 +102,7 @@ public:
 
     // The level list as a file holds it, and a level template's type without building it.
     static std::optional<std::vector<LevelList>> ReadList(const std::string& resource, std::string& error);
-    static std::optional<LevelType> LevelTypeOf(const std::string& templateName, std::string& error);
+    [[nodiscard]] static std::optional<LevelType> LevelTypeOf(const std::string& templateName, std::string& error);
 
 private:
     void StartOfPlay();

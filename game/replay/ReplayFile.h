@@ -70,10 +70,10 @@ inline constexpr uint32_t kReplayFormat = 1;
 
 // The byte form; Parse checks every length and count against what is left and against sane limits.
 std::string EncodeReplay(const Replay& replay);
-std::optional<Replay> ParseReplay(std::string_view bytes, std::string& error);
+[[nodiscard]] std::optional<Replay> ParseReplay(std::string_view bytes, std::string& error);
 
-std::optional<Replay> ReadReplayFile(const std::filesystem::path& file, std::string& error);
-bool WriteReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error);
+[[nodiscard]] std::optional<Replay> ReadReplayFile(const std::filesystem::path& file, std::string& error);
+[[nodiscard]] bool WriteReplayFile(const std::filesystem::path& file, const Replay& replay, std::string& error);
 
 // Windowed frame times are kept on a 0.1 ms grid, so they are written as small steps.
 float QuantizeFrameTime(float dt);

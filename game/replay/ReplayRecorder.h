@@ -39,7 +39,7 @@ public:
 
     // ---- playing back
     // Checks that this game can play the replay (version); false and `error` when not.
-    static bool CheckPlayable(const Replay& replay, std::string& error);
+    [[nodiscard]] static bool CheckPlayable(const Replay& replay, std::string& error);
     void Play(Replay replay);
     bool playing() const { return playback_.has_value(); }
     // Every recorded frame has been played.

@@ -42,7 +42,7 @@ protected:
         return run;
     }
     int Stored(const std::string& key) {
-        Settings::Open(dir_ / "data" / "settings.db");
+        EXPECT_TRUE(Settings::Open(dir_ / "data" / "settings.db"));
         int v = Settings::GetInt(key, -999);
         Settings::Close();
         return v;

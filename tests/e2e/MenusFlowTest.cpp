@@ -48,7 +48,7 @@ protected:
     }
     template <class F>
     void Store(F&& write) {
-        Settings::Open(dir_ / "data" / "settings.db");
+        ASSERT_TRUE(Settings::Open(dir_ / "data" / "settings.db"));
         write();
         Settings::Close();
     }

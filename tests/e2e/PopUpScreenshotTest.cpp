@@ -35,7 +35,7 @@ TEST_P(PopUpScreenshot, OpensAndFillsTheMiddle) {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work / "data");
     if (!shot.stored.empty()) {
-        Settings::Open(work / "data" / "settings.db");
+        ASSERT_TRUE(Settings::Open(work / "data" / "settings.db"));
         for (const auto& [key, value] : shot.stored) Settings::SetInt(key, value);
         Settings::Close();
     }

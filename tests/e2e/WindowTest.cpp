@@ -75,7 +75,7 @@ TEST_F(WindowTest, BootMenuPlayAndClose) {
     EXPECT_TRUE(has("popup", "LevelPanel")) << "the tap on PLAY opened the level pop-up";
     EXPECT_TRUE(has("panel", "game")) << "the tap on START switched to the in-game panel";
     EXPECT_TRUE(has("event", "gameplay started"));
-    Settings::Open(dir_ / "data" / "settings.db");
+    ASSERT_TRUE(Settings::Open(dir_ / "data" / "settings.db"));
     EXPECT_TRUE(Settings::HasKey("LastClosedTime")) << "the quit handler saved the lives";
     Settings::Close();
 }

@@ -22,7 +22,7 @@ protected:
         Resources::SetRoot({});
         dbFile_ = Paths::DataDir() / ("game-test-" + std::to_string(::getpid()) + ".db");
         RemoveDb();
-        Settings::Open(dbFile_);
+        ASSERT_TRUE(Settings::Open(dbFile_));
         auto sink = std::make_unique<MemorySink>();
         analytics_ = sink.get();
         Analytics::SetSink(std::move(sink));

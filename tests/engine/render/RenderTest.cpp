@@ -447,7 +447,7 @@ TEST_F(HeadlessRender, WithoutGLFramesRunUndrawnAndSaySoOnce) {
     step(3);
     EXPECT_FALSE(Renderer::Get().SaveScreenshot((ScreenshotDir() / "never.png").string()));
     log.Stop();
-    GraphicsDevice::InitHeadless();
+    EXPECT_TRUE(GraphicsDevice::InitHeadless());
     ASSERT_EQ(warnings.size(), 2u);  // the renderer once, the refused screenshot once
     EXPECT_NE(warnings[0].find("without drawing"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(ScreenshotDir() / "never.png"));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
 #include "support/EngineFixture.h"
@@ -66,6 +71,27 @@ TEST_F(LifecycleTest, CallbacksRunInTheFrameOrder) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(cref);
     EXPECT_EQ(cref.Get(), nullptr);
+}
+
+// Get() is the query that may give null; -> and * on an empty or dead ref are programmer's errors.
+TEST_F(LifecycleTest, DereferencingAnEmptyOrDeadRefAsserts) {
+    static std::vector<std::string> failed;
+    failed.clear();
+    const AssertHook previous =
+        SetAssertHook([](const char*, const char*, int, const std::string& message) { failed.push_back(message); });
+    GameObject* go = scene().CreateGameObject("G");
+    Ref<GameObject> ref(go), empty;
+    (void)ref.operator->();
+    (void)&*ref;
+    EXPECT_TRUE(failed.empty()) << "a live ref dereferences";
+    scene().Destroy(go);
+    step();
+    (void)ref.operator->();  // the hook returns: the pointers are not used
+    (void)empty.operator->();
+    SetAssertHook(previous);
+    EXPECT_EQ(failed, (std::vector<std::string>{"dereferenced a ref whose object is destroyed",
+                                                "dereferenced an empty ref"}));
+    EXPECT_EQ(ref.Get(), nullptr);
 }
 
 TEST_F(LifecycleTest, InactiveObjectsWakeOnFirstActivation) {

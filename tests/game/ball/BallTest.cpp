@@ -21,6 +21,7 @@
 #include "game/core/GameManager.h"
 #include "samples/Ball.h"
 #include "samples/Object.h"
+#include "samples/Stage.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -32,9 +33,7 @@ class BallTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        GameObject* ground = scene().CreateGameObject("Ground");
-        ground->transform()->SetPosition({0, -0.25f, 0});
-        ground->AddComponent<BoxCollider>()->SetSize({40, 0.5f, 40});
+        samples::BuildFloor(scene());
         gm = GameManager::Instance();
 
         const samples::Ball b =

@@ -13,6 +13,7 @@
 #include "game/collection/CollectableParent.h"
 #include "game/collection/TotalMeshCollisionControl.h"
 #include "samples/Object.h"
+#include "samples/Stage.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -22,9 +23,7 @@ class PlayTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        GameObject* ground = scene().CreateGameObject("Ground");
-        ground->transform()->SetPosition({0, -0.25f, 0});
-        ground->AddComponent<BoxCollider>()->SetSize({40, 0.5f, 40});
+        samples::BuildFloor(scene());
         controller = scene().CreateGameObject("Ball")->AddComponent<CollectableController>();
         step();
     }
