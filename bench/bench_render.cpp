@@ -32,7 +32,9 @@ bool Ready(benchmark::State& state) {
 }
 
 using bench::Field;
+using bench::FinishedFrame;
 using bench::Frames;
+using bench::TimedFrameMs;
 
 void Setup() {
     Engine::Reset();
@@ -115,16 +117,6 @@ void BM_CubesThreeWaysInTurn(benchmark::State& state) {
     IndirectDrawer* d = AddIndirectDrawer(scene, f.cubes);
     std::vector<MeshRenderer*> renderers;
     for (GameObject* go : f.cubes) renderers.push_back(go->GetComponent<MeshRenderer>());
-    Engine& engine = Engine::Get();
-    auto frame = [&] {
-        engine.RunFrame(1.0f / 60.0f);
-        glFinish();
-    };
-    auto timed = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
-        frame();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
     auto way = [&](int w) {
         d->on = w == 0;
         for (MeshRenderer* r : renderers) r->SetEnabled(w != 0);
@@ -136,9 +128,9 @@ void BM_CubesThreeWaysInTurn(benchmark::State& state) {
         for (int w = 0; w < 3; ++w) {
             state.PauseTiming();
             way(w);
-            frame();
+            FinishedFrame();
             state.ResumeTiming();
-            t[w] = timed();
+            t[w] = TimedFrameMs();
             ms[w].push_back(t[w]);
         }
         overA.push_back(t[2] / t[0]);

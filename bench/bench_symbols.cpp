@@ -55,20 +55,10 @@ void BM_CubesWithAndWithoutSymbols(benchmark::State& state) {
     merged->AddComponent<MeshRenderer>()->materials = {materials[3]};
     merged->transform()->SetPosition({-3, 0, 0});
 
-    Engine& engine = Engine::Get();
     Renderer& renderer = Renderer::Get();
-    auto frame = [&] {
-        engine.RunFrame(1.0f / 60.0f);
-        glFinish();
-    };
-    auto timed = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
-        frame();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
     for (bool on : {false, true}) {  // each variant's first use out of the timing
         renderer.colourSymbols = on;
-        frame();
+        bench::FinishedFrame();
     }
     std::vector<double> off, on, ratio;
     for (auto _ : state) {
@@ -76,9 +66,9 @@ void BM_CubesWithAndWithoutSymbols(benchmark::State& state) {
         for (int w = 0; w < 2; ++w) {
             state.PauseTiming();
             renderer.colourSymbols = w == 1;
-            frame();
+            bench::FinishedFrame();
             state.ResumeTiming();
-            t[w] = timed();
+            t[w] = bench::TimedFrameMs();
         }
         off.push_back(t[0]);
         on.push_back(t[1]);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "engine/render/Camera.h"
@@ -35,14 +36,20 @@ inline samples::CubeField Field(Scene& scene, int n, float cubeSize = samples::C
     return f;
 }
 
-inline void Frames(benchmark::State& state) {
-    Engine& engine = Engine::Get();
-    engine.RunFrame(1.0f / 60.0f);  // uploads and first-use work out of the timing
+// One frame, finished on the GPU; and the same, timed in milliseconds.
+inline void FinishedFrame() {
+    Engine::Get().RunFrame(1.0f / 60.0f);
     glFinish();
-    for (auto _ : state) {
-        engine.RunFrame(1.0f / 60.0f);
-        glFinish();
-    }
+}
+inline double TimedFrameMs() {
+    const auto t0 = std::chrono::steady_clock::now();
+    FinishedFrame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline void Frames(benchmark::State& state) {
+    FinishedFrame();  // uploads and first-use work out of the timing
+    for (auto _ : state) FinishedFrame();
     const RenderStats& s = Renderer::Get().stats();
     state.counters["draws"] = s.drawCalls;
     state.counters["shadowDraws"] = s.shadowDrawCalls;
