@@ -42,7 +42,7 @@ $(TEST_BUILD)/build.ninja:
 SHARE_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 
 test: deps
-	+$(MAKE) --no-print-directory -j 4 JOBS=$(SHARE_JOBS) build web web-test-deps test-build fuzz-build
+	+$(MAKE) --no-print-directory -j 5 JOBS=$(SHARE_JOBS) build web web-test-deps test-build fuzz-build
 	+$(MAKE) --no-print-directory -j 2 run-tests run-fuzz
 
 test-build: $(TEST_BUILD)/build.ninja
