@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)teardown;
     br::Scene& scene = br::Engine::Get().NewEmptyScene("Fuzz");
-    if (tpl->isScene()) br::InstantiateAll(*tpl, scene, &error);
+    if (tpl->isScene()) (void)br::InstantiateAll(*tpl, scene, &error);  // a refused scene is a finding only if it crashes
     else br::Instantiate(*tpl, scene, br::InstantiateOptions{}, &error);
     return 0;
 }

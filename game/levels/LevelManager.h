@@ -93,7 +93,7 @@ public:
     void CreateUIEmptyObject();
 
     // The developer export: writes "levelListData.json" to the data folder. False when it stopped.
-    [[nodiscard]] bool ExportLevelList();
+    bool ExportLevelList();
 
     // Why no level was built, or empty.
     const std::string& loadError() const { return loadError_; }

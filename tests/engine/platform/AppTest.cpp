@@ -184,7 +184,7 @@ TEST_F(AppTest, WindowRunsFramesTakesInputAndQuitsOnClose) {
     int w = 0, h = 0;
     Engine::Get().RunFrame(1.0f / 60.0f);
     ASSERT_TRUE(Renderer::Get().ReadPixels(rgba, w, h));
-    Renderer::Get().SaveScreenshot(std::string(BR_SCREENSHOT_DIR) + "/app_window.png");
+    EXPECT_TRUE(Renderer::Get().SaveScreenshot(std::string(BR_SCREENSHOT_DIR) + "/app_window.png"));
     ASSERT_EQ(w, 540);
     const glm::vec3 mid = field.stage.camera->WorldToScreenPoint({0, 0.3f, 0});
     const uint8_t* px = &rgba[((h - 1 - static_cast<int>(mid.y)) * w + static_cast<int>(mid.x)) * 4];

@@ -117,7 +117,7 @@ TEST_F(HeadlessRender, TheSunsShadowFallsDownSunOfACaster) {
         return c.x + c.y + c.z;
     };
     step();
-    Renderer::Get().SaveScreenshot((ScreenshotDir() / "shadow.png").string());
+    EXPECT_TRUE(Renderer::Get().SaveScreenshot((ScreenshotDir() / "shadow.png").string()));
     const int dark = brightness(shade), lit = brightness(sunny);
     EXPECT_LT(dark, lit * 3 / 4) << "shadow " << dark << " lit " << lit;
     // Casting switched off: no shadow there; soft shadows have a penumbra, hard ones do not.

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -18,6 +17,7 @@
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
 #include "game/core/SizeTable.h"
+#include "game/levels/Level.h"
 #include "game/levels/LevelData.h"
 #include "support/GameFixture.h"
 
@@ -152,8 +152,7 @@ TEST_F(ShippedContentTest, EveryObjectTemplateLoadsWhole) {
 // The template an item name stands for, searched as the level loader does: the theme's folder
 // first, then the shared ones.
 std::string Lookup(const std::string& itemName, int theme, const std::map<std::string, ObjectFacts>& objects) {
-    std::string name = std::regex_replace(itemName, std::regex(R"(\(\d+\))"), "");
-    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    const std::string name = Level::CleanItemName(itemName);  // copy numbers "(1)" and trailing spaces off
     const std::vector<std::string> folders = {"Items/Base/Theme" + std::to_string(theme) + "/", "Items/Base/MiniItems/",
                                               "Items/Theme_1/", "Items/Platforms/", "Items/CustomElements/",
                                               "Items/BasePatterns/"};

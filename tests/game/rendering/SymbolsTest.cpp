@@ -105,7 +105,7 @@ TEST_F(Symbols, InGreyEveryColourTellsApartByItsSymbolAlone) {
     const std::vector<float> plain = GreyFrame();
     Renderer::Get().colourSymbols = true;
     const std::vector<float> grey = GreyFrame();
-    Renderer::Get().SaveScreenshot(std::string(BR_SCREENSHOT_DIR) + "/colour_symbols.png");
+    EXPECT_TRUE(Renderer::Get().SaveScreenshot(std::string(BR_SCREENSHOT_DIR) + "/colour_symbols.png"));
     std::vector<std::vector<bool>> inks;
     for (size_t i = 0; i < centres.size(); ++i) {
         inks.push_back(Ink(grey, plain, centres[i]));

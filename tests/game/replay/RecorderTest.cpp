@@ -83,7 +83,7 @@ TEST_F(RecorderTest, AWinIsSavedAndABetterOneIsNewsOnTheSuccessPopUp) {
 TEST_F(RecorderTest, ALevelLeftUndecidedIsNotSaved) {
     Start();
     simulate(1.0f);
-    Engine::Get().LoadScene("Game");
+    (void)Engine::Get().LoadScene("Game");  // what counts is that the level is left
     step();
     EXPECT_TRUE(recorder->lastSaved().empty());
     EXPECT_FALSE(std::filesystem::exists(ReplayRecorder::Folder()) && !std::filesystem::is_empty(ReplayRecorder::Folder()));
