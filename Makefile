@@ -49,8 +49,11 @@ test-build: $(TEST_BUILD)/build.ninja
 	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
+# A failing test is run once more before the suite fails: LeakSanitizer's exit-time scan has been
+# seen to crash on its own ("Tracer caught signal 11") under a fully loaded machine after a test that
+# passed. A test that fails twice fails the suite; ctest's log shows every first failure.
 run-tests:
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # The fuzz targets (fuzz/README.md) need clang; they run under ASan and UBSan.
 $(FUZZ_BUILD)/build.ninja:
