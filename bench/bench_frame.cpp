@@ -3,10 +3,11 @@
 // carries (0, about 5 000, about 25 000). Prints median and 99th percentile per group, the
 // allocations per frame and the loose cubes awake, and the worst frame with what it was doing.
 //
-//   build/bench/bench_frame [frames] [levels] [logic] [--beside OTHER]
+//   build/bench/bench_frame [frames] [levels] [logic] [--beside OTHER] [--trace PREFIX]
 //     defaults: 7200 frames, level 25; levels may be a list (24,25); `logic` leaves the drawn run
 //     out; --beside runs another build's bench_frame with the same arguments at the same time
-//     (old and new under the same load) and prints its figures after these, marked "beside".
+//     (old and new under the same load) and prints its figures after these, marked "beside";
+//     --trace writes every frame of the logic run to PREFIX<level>.csv (to find what a hitch was).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "engine/storage/Settings.h"
 #include "game/bot/AutoPlay.h"
 #include "game/collection/CollectableController.h"
+#include "game/core/GameManager.h"
 #include "game/core/Singleton.h"
 #include "bench/support/HeapCounter.h"
 
@@ -80,6 +82,8 @@ void Report(const char* what, std::map<int, Group>& groups) {
     }
 }
 
+std::string g_trace;
+
 void Play(bool render, int frames, int level) {
     using namespace br;
     Engine::Reset();
@@ -106,6 +110,11 @@ void Play(bool render, int frames, int level) {
     int lastLevel = 0, lastCubes = 0;
     size_t lastGrid = 0;
     Worst worst;
+    FILE* trace = nullptr;
+    if (!render && !g_trace.empty()) {
+        trace = std::fopen((g_trace + std::to_string(level) + ".csv").c_str(), "w");
+        if (trace) std::fprintf(trace, "frame,ms,cubes,level,loose,awake,allocations,grid,took,status\n");
+    }
     for (int i = 0; i < frames; ++i) {
         Input::BeginFrame();
         const long long allocs0 = g_allocations.load();
@@ -135,6 +144,14 @@ void Play(bool render, int frames, int level) {
                          static_cast<long>(physics.CubeCount()) - static_cast<long>(lastGrid),
                          cubes - lastCubes};
         }
+        if (trace) {
+            PhysicsWorld& physics = PhysicsWorld::Get();
+            const GameManager* gm = GameManager::Instance();
+            std::fprintf(trace, "%d,%.3f,%d,%d,%zu,%zu,%lld,%ld,%d,%s\n", i, ms, cubes, level, physics.DebrisCount(),
+                         physics.AwakeDebrisCount(), allocs,
+                         static_cast<long>(physics.CubeCount()) - static_cast<long>(lastGrid), cubes - lastCubes,
+                         gm ? GameManager::StatusName(gm->gameStatus) : "-");
+        }
         lastLevel = level;
         lastCubes = cubes;
         lastGrid = PhysicsWorld::Get().CubeCount();
@@ -145,6 +162,7 @@ void Play(bool render, int frames, int level) {
                 render ? "logic+physics+render" : "logic+physics", worst.frame, worst.ms, worst.cubes, worst.sizeLevel,
                 worst.levelUp ? ", levelled up" : "", worst.took, worst.loose, worst.awake, worst.opened, worst.allocations);
     std::printf("%-22s most cubes on the ball: %d\n", render ? "logic+physics+render" : "logic+physics", maxCubes);
+    if (trace) std::fclose(trace);
     if (render) app.Close();
     Engine::Reset();
     Settings::Close();
@@ -159,6 +177,7 @@ int main(int argc, char** argv) {
     std::string beside;
     for (int k = 1; k < argc; ++k) {
         if (std::string(argv[k]) == "--beside" && k + 1 < argc) beside = argv[++k];
+        else if (std::string(argv[k]) == "--trace" && k + 1 < argc) g_trace = argv[++k];
         else args.emplace_back(argv[k]);
     }
     const int frames = args.size() > 0 ? std::atoi(args[0].c_str()) : 7200;
