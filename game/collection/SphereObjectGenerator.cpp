@@ -72,30 +72,49 @@ void SphereObjectGenerator::GenerateObjects() {
     if (auto* cc = GetComponent<CollectableController>()) cc->SetSegments(objects);
 }
 
+void ShellMoves::Apply(float e) {
+    const bool first = !started;
+    started = true;
+    for (Entry& m : entries) {
+        if (!m.live) continue;
+        if (!m.object) {
+            m.live = false;
+            continue;
+        }
+        if (first) {
+            if (m.moves) m.fromPosition = m.node->localPosition();
+            m.fromScale = m.node->localScale();
+        }
+        // The tween library's own blend, so a cube lands on exactly the values it did.
+        if (m.moves) m.node->SetLocalPosition(m.fromPosition * (1.0f - e) + m.toPosition * e);
+        m.node->SetLocalScale(m.fromScale * (1.0f - e) + m.toScale * e);
+    }
+}
+
+int ShellMoves::Running() const {
+    int n = 0;
+    for (const Entry& m : entries) n += m.live && m.object;
+    return n;
+}
+
 void SphereObjectGenerator::Move(float deltaRadius, float level) {
-    transformAndTweens.clear();
     auto it = levelRadius ? levelRadius->find(static_cast<int>(level)) : LevelDiameters::iterator{};
     const float levelDiameter = levelRadius && it != levelRadius->end() ? it->second : 0.0f;
     const float s = 0.18f * std::clamp(levelDiameter / 1.125f, 1.0f, 3.0f);
     const glm::vec3 ballPos = transform()->position();
 
-    auto activeCubes = [](br::Transform* seg, auto&& fn) {
-        for (br::Transform* c : seg->children()) {
-            br::GameObject* go = c->gameObject();
-            if (!go->activeInHierarchy()) continue;
-            if (Collectable* cube = go->GetComponent<Collectable>()) fn(*cube);
-        }
-    };
-
     // Gathered first: a cube moved outward must not be seen again on its new shell.
-    std::vector<Collectable*> movable;
+    gathered_.clear();
     for (const auto& segRef : objects) {
         if (!segRef) continue;
-        activeCubes(segRef->transform(), [&](Collectable& cube) {
-            if (!cube.lockMoveInsideOfBall) movable.push_back(&cube);
-        });
+        for (br::Transform* c : segRef->transform()->children()) {
+            br::GameObject* go = c->gameObject();
+            if (!go->activeInHierarchy()) continue;
+            if (Collectable* cube = go->GetComponent<Collectable>()) gathered_.emplace_back(cube, !cube->lockMoveInsideOfBall);
+        }
     }
-    for (Collectable* cube : movable) {
+    for (auto& [cube, free] : gathered_) {
+        if (!free) continue;
         if (br::Random::Value() < 1.0f - kHoldChance) {
             br::Transform* seg = cube->transform()->parent();
             br::Transform* dir = seg ? seg->parent() : nullptr;
@@ -107,31 +126,47 @@ void SphereObjectGenerator::Move(float deltaRadius, float level) {
         }
     }
 
+    auto moves = std::make_shared<ShellMoves>();
+    moves->entries.reserve(gathered_.size());
     const float s2 = s * 1.25f;
-    for (const auto& segRef : objects) {
-        if (!segRef) continue;
-        br::Transform* seg = segRef->transform();
-        activeCubes(seg, [&](Collectable& cube) {
-            br::Transform* node = cube.transform();
-            br::TweenSequence seq = br::Tween::Sequence();
-            if (cube.lockMoveInsideOfBall) {
-                seq.Append(br::Tween::Scale(node, s2, kMoveTime));
-            } else {
-                // The offset from the centre is scaled, not normalised: the cube's distance grows
-                // by the factor 1 + deltaRadius / 2.
-                const glm::vec3 p = node->position();
-                const glm::vec3 target = seg->InverseTransformPoint(p + (deltaRadius * 0.5f) * (p - ballPos));
-                seq.Append(br::Tween::LocalMove(node, target, kMoveTime)).Join(br::Tween::Scale(node, s, kMoveTime));
-            }
-            transformAndTweens.emplace_back(node, seq);
-        });
+    // Cubes of one shell come one after another: its inverse is worked out once for them.
+    const br::Transform* lastSeg = nullptr;
+    glm::mat4 toSeg(1.0f);
+    for (const auto& [cube, free] : gathered_) {
+        br::Transform* node = cube->transform();
+        ShellMoves::Entry& m = moves->entries.emplace_back();
+        m.node = node;
+        m.object = cube->gameObject();
+        if (cube->lockMoveInsideOfBall) {
+            m.toScale = glm::vec3(s2);
+            continue;
+        }
+        br::Transform* seg = node->parent();
+        if (seg != lastSeg) {
+            toSeg = glm::inverse(seg->localToWorldMatrix());
+            lastSeg = seg;
+        }
+        // The offset from the centre is scaled, not normalised: the cube's distance grows by the
+        // factor 1 + deltaRadius / 2.
+        const glm::vec3 p = node->position();
+        m.moves = true;
+        m.toPosition = glm::vec3(toSeg * glm::vec4(p + (deltaRadius * 0.5f) * (p - ballPos), 1.0f));
+        m.toScale = glm::vec3(s);
     }
+    gathered_.clear();
+    moves_ = moves;
+    br::Tween::Value(0.0f, 1.0f, kMoveTime, [moves](float e) { moves->Apply(e); })
+        .OnComplete([moves] {
+            moves->entries.clear();
+            moves->entries.shrink_to_fit();
+        });
 }
 
 void SphereObjectGenerator::KillSequence(br::Transform* cubeTransform) {
-    for (auto& e : transformAndTweens) {
-        if (e.transform == cubeTransform) {
-            e.sequence.Kill(false);
+    if (!moves_) return;
+    for (ShellMoves::Entry& m : moves_->entries) {
+        if (m.node == cubeTransform) {
+            m.live = false;
             return;
         }
     }

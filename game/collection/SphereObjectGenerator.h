@@ -3,11 +3,12 @@
 // `vectors`, one direction node under `rotateParent` and ten segment nodes on concentric shells
 // (one per size level, at half that level's diameter), and registers the segment nodes with the
 // growth controller. At every size change it moves each attached cube that is not yet held one
-// shell outward (three times in four) or holds it in place for good, then tweens every cube to
-// its new place and scale in 0.2 s.
+// shell outward (three times in four) or holds it in place for good, then moves every cube to
+// its new place and scale in 0.2 s, all of them on one tween.
 //
 //   generator->Move(newDiameter - diameter, newLevel);   // from the growth routine
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,25 @@
 #include "engine/tween/Tween.h"
 #include "game/collection/CollectableController.h"
 
-class TransformAndTween {
-public:
-    TransformAndTween(br::Transform* _transform, br::TweenSequence _sequence) : transform(_transform), sequence(_sequence) {}
-    br::Transform* transform = nullptr;
-    br::TweenSequence sequence;
+// One size change's moves of the hull's cubes, run by one tween: a cube either goes to a new
+// local place and scale or (held) to a new scale only. A tween per cube cost a size level-up of
+// a grown ball one allocation and one pooled slot per cube, and a frame of tens of milliseconds.
+struct ShellMoves {
+    struct Entry {
+        br::Transform* node = nullptr;
+        br::Ref<br::GameObject> object;  // the move stops when the cube's object is gone
+        glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
+        glm::vec3 fromScale{0.0f}, toScale{0.0f};
+        bool moves = false;  // false: held, the scale alone changes
+        bool live = true;
+    };
+    std::vector<Entry> entries;
+    bool started = false;
+
+    // Every live cube at eased progress e (0 to 1); the first step takes the start values, as a
+    // tween takes its own when it starts.
+    void Apply(float e);
+    int Running() const;
 };
 
 class SphereObjectGenerator : public br::Component {
@@ -27,7 +42,6 @@ public:
     std::vector<br::Ref<br::GameObject>> objects;  // every segment node, direction by direction, innermost first
     std::vector<glm::vec3> vectors;                // the hull's directions; need not be unit length
     br::Ref<br::GameObject> rotateParent;
-    std::vector<TransformAndTween> transformAndTweens;  // the cube tweens of the latest Move
     std::shared_ptr<LevelRanges> levels;
     std::shared_ptr<LevelDiameters> levelRadius;
 
@@ -35,7 +49,10 @@ public:
 
     void GenerateObjects();
     void Move(float deltaRadius, float level);
+    // Stops the latest Move's tween of one cube, where it is (a thrown cube flies free).
     void KillSequence(br::Transform* cubeTransform);
+    // Cubes the latest Move is still moving.
+    int ShellMovesRunning() const { return moves_ ? moves_->Running() : 0; }
 
     // The text form a direction node is named by: "(0.00, 1.00, 0.00)".
     static std::string VectorText(const glm::vec3& v);
@@ -45,4 +62,8 @@ public:
 
     static constexpr float kHoldChance = 0.25f;  // a cube stays on its shell for good
     static constexpr float kMoveTime = 0.2f;
+
+private:
+    std::shared_ptr<ShellMoves> moves_;  // the latest Move's; an earlier one's tween keeps its own
+    std::vector<std::pair<Collectable*, bool>> gathered_;  // Move's scratch: cube, free to move
 };

@@ -130,7 +130,7 @@ TEST_F(AnchorTest, KillSequenceStopsOnlyATweenOfTheLatestMove) {
     Random::Seed(1);
     generator->Move(1.0f, 10.0f);
     EXPECT_EQ(a->transform()->parent(), outer);  // the outermost shell is as far as it goes
-    EXPECT_EQ(generator->transformAndTweens.size(), 2u);
+    EXPECT_EQ(generator->ShellMovesRunning(), 2);
     generator->KillSequence(untouched->transform());
     step(6);
     generator->KillSequence(a->transform());

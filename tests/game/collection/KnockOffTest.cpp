@@ -308,15 +308,14 @@ TEST_F(KnockOffTest, AThrownCubeFliesFreeOfAStillRunningAnchorTween) {
     // A size change starts the anchor shell's 0.2 s tweens on the hull's cubes.
     generator->Move(0.2f, 2.0f);
     step(2);
-    ASSERT_EQ(generator->transformAndTweens.size(), 8u);
-    for (auto& t : generator->transformAndTweens) ASSERT_TRUE(t.sequence.IsActive());
+    ASSERT_EQ(generator->ShellMovesRunning(), 8);
     std::vector<glm::vec3> at, scale;
     for (auto* c : hullCubes) {
         at.push_back(c->transform()->position());
         scale.push_back(c->transform()->localScale());
     }
     controller->BreakCubes();
-    for (auto& t : generator->transformAndTweens) EXPECT_FALSE(t.sequence.IsActive());
+    EXPECT_EQ(generator->ShellMovesRunning(), 0);
     step(6);
     // Physics alone moves them: a tween would pull each toward its old local target, now read
     // in world space (near the origin, 2 below the ball) and reset its scale.
