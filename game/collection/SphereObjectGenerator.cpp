@@ -98,21 +98,48 @@ int ShellMoves::Running() const {
 }
 
 void SphereObjectGenerator::Move(float deltaRadius, float level) {
+    // A move still being handed out finishes first: every cube moves once per size change.
+    while (moveNext_ < objects.size()) MoveSlice();
     auto it = levelRadius ? levelRadius->find(static_cast<int>(level)) : LevelDiameters::iterator{};
     const float levelDiameter = levelRadius && it != levelRadius->end() ? it->second : 0.0f;
-    const float s = 0.18f * std::clamp(levelDiameter / 1.125f, 1.0f, 3.0f);
+    moveDelta_ = deltaRadius;
+    moveScale_ = 0.18f * std::clamp(levelDiameter / 1.125f, 1.0f, 3.0f);
+    moves_.clear();
+    moveNext_ = 0;
+    MoveSlice();
+    if (moveNext_ < objects.size()) StartRoutine(MoveRest());
+}
+
+br::Routine SphereObjectGenerator::MoveRest() {
+    while (moveNext_ < objects.size()) {
+        co_await br::NextFrame{};
+        MoveSlice();
+    }
+}
+
+void SphereObjectGenerator::MoveSlice() {
+    const float s = moveScale_;
     const glm::vec3 ballPos = transform()->position();
 
-    // Gathered first: a cube moved outward must not be seen again on its new shell.
+    // Whole directions, so a cube moved outward is never seen again on its new shell, and as
+    // many as make up the frame's share of cubes.
     gathered_.clear();
-    for (const auto& segRef : objects) {
-        if (!segRef) continue;
-        for (br::Transform* c : segRef->transform()->children()) {
-            br::GameObject* go = c->gameObject();
-            if (!go->activeInHierarchy()) continue;
-            if (Collectable* cube = go->GetComponent<Collectable>()) gathered_.emplace_back(cube, !cube->lockMoveInsideOfBall);
+    while (moveNext_ < objects.size() && gathered_.size() < static_cast<size_t>(kMoveCubesPerFrame)) {
+        const br::Transform* dir = nullptr;
+        for (; moveNext_ < objects.size(); ++moveNext_) {
+            const br::Ref<br::GameObject>& segRef = objects[moveNext_];
+            if (!segRef) continue;
+            br::Transform* seg = segRef->transform();
+            if (dir && seg->parent() != dir) break;
+            dir = seg->parent();
+            for (br::Transform* c : seg->children()) {
+                br::GameObject* go = c->gameObject();
+                if (!go->activeInHierarchy()) continue;
+                if (Collectable* cube = go->GetComponent<Collectable>()) gathered_.emplace_back(cube, !cube->lockMoveInsideOfBall);
+            }
         }
     }
+    if (gathered_.empty()) return;
     for (auto& [cube, free] : gathered_) {
         if (!free) continue;
         if (br::Random::Value() < 1.0f - kHoldChance) {
@@ -150,11 +177,11 @@ void SphereObjectGenerator::Move(float deltaRadius, float level) {
         // factor 1 + deltaRadius / 2.
         const glm::vec3 p = node->position();
         m.moves = true;
-        m.toPosition = glm::vec3(toSeg * glm::vec4(p + (deltaRadius * 0.5f) * (p - ballPos), 1.0f));
+        m.toPosition = glm::vec3(toSeg * glm::vec4(p + (moveDelta_ * 0.5f) * (p - ballPos), 1.0f));
         m.toScale = glm::vec3(s);
     }
     gathered_.clear();
-    moves_ = moves;
+    moves_.push_back(moves);
     br::Tween::Value(0.0f, 1.0f, kMoveTime, [moves](float e) { moves->Apply(e); })
         .OnComplete([moves] {
             moves->entries.clear();
@@ -162,12 +189,17 @@ void SphereObjectGenerator::Move(float deltaRadius, float level) {
         });
 }
 
+int SphereObjectGenerator::ShellMovesRunning() const {
+    int n = 0;
+    for (const auto& m : moves_) n += m->Running();
+    return n;
+}
+
 void SphereObjectGenerator::KillSequence(br::Transform* cubeTransform) {
-    if (!moves_) return;
-    for (ShellMoves::Entry& m : moves_->entries) {
-        if (m.node == cubeTransform) {
-            m.live = false;
-            return;
-        }
-    }
+    for (const auto& moves : moves_)
+        for (ShellMoves::Entry& m : moves->entries)
+            if (m.node == cubeTransform) {
+                m.live = false;
+                return;
+            }
 }

@@ -4,15 +4,18 @@
 // (one per size level, at half that level's diameter), and registers the segment nodes with the
 // growth controller. At every size change it moves each attached cube that is not yet held one
 // shell outward (three times in four) or holds it in place for good, then moves every cube to
-// its new place and scale in 0.2 s, all of them on one tween.
+// its new place and scale in 0.2 s. A grown ball's hull is handed out over a few frames, a
+// slice of whole directions a frame, each slice on one tween.
 //
 //   generator->Move(newDiameter - diameter, newLevel);   // from the growth routine
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Routine.h"
 #include "engine/tween/Tween.h"
 #include "game/collection/CollectableController.h"
 
@@ -52,7 +55,7 @@ public:
     // Stops the latest Move's tween of one cube, where it is (a thrown cube flies free).
     void KillSequence(br::Transform* cubeTransform);
     // Cubes the latest Move is still moving.
-    int ShellMovesRunning() const { return moves_ ? moves_->Running() : 0; }
+    int ShellMovesRunning() const;
 
     // The text form a direction node is named by: "(0.00, 1.00, 0.00)".
     static std::string VectorText(const glm::vec3& v);
@@ -62,8 +65,18 @@ public:
 
     static constexpr float kHoldChance = 0.25f;  // a cube stays on its shell for good
     static constexpr float kMoveTime = 0.2f;
+    // A grown ball's cubes are handed their moves over several frames, whole directions at a
+    // time, about this many a frame: at once, tens of thousands made one frame of 25 ms.
+    static constexpr int kMoveCubesPerFrame = 1500;
 
 private:
-    std::shared_ptr<ShellMoves> moves_;  // the latest Move's; an earlier one's tween keeps its own
+    void MoveSlice();
+    br::Routine MoveRest();
+
+    // The move being handed out: the size change, the new cube scale, the next segment node.
+    float moveDelta_ = 0.0f, moveScale_ = 0.0f;
+    size_t moveNext_ = SIZE_MAX;  // past the end: nothing being handed out
+    // The latest Move's, a list a slice; an earlier Move's tweens keep their own.
+    std::vector<std::shared_ptr<ShellMoves>> moves_;
     std::vector<std::pair<Collectable*, bool>> gathered_;  // Move's scratch: cube, free to move
 };

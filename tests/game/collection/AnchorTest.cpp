@@ -103,6 +103,35 @@ TEST_F(AnchorTest, AGrowthMovesFreeCubesOneShellOutAndHoldsTheRest) {
     }
 }
 
+TEST_F(AnchorTest, AGrownHullIsMovedOverSeveralFramesEachCubeOnce) {
+    MakeBall({{1, 0, 0.2f}, {0, 0.3f, -1}, {-1, 0.1f, 0}, {0.2f, 0.1f, 1}});
+    const std::vector<Placed> placed = FillHull(60);  // 2 400 cubes, 600 a direction
+    ASSERT_GT(placed.size(), static_cast<size_t>(SphereObjectGenerator::kMoveCubesPerFrame));
+    generator->Move(0.2f, 2.0f);
+    // The first frame's share: whole directions, short of the hull.
+    const int first = generator->ShellMovesRunning();
+    EXPECT_GE(first, SphereObjectGenerator::kMoveCubesPerFrame);
+    EXPECT_LT(first, static_cast<int>(placed.size()));
+    simulate(0.6f);
+    int held = 0;
+    for (const Placed& p : placed) {
+        if (p.cube->lockMoveInsideOfBall) {
+            ++held;
+            EXPECT_EQ(p.cube->transform()->parent(), p.shell);
+            EXPECT_NEAR(Distance(p.cube), p.distance, 1e-4f);
+            continue;
+        }
+        // One shell out and 1.1 times as far, never twice.
+        const int next = std::min(p.shell->GetSiblingIndex() + 1, 9);
+        EXPECT_EQ(p.cube->transform()->parent(), p.shell->parent()->GetChild(static_cast<size_t>(next)));
+        EXPECT_NEAR(Distance(p.cube), p.distance * 1.1f, 1e-4f);
+        EXPECT_NEAR(p.cube->transform()->localScale().x, 0.18f, 1e-6f);
+    }
+    EXPECT_GT(held, 450);
+    EXPECT_LT(held, 750);
+    EXPECT_EQ(generator->ShellMovesRunning(), 0);
+}
+
 TEST_F(AnchorTest, AShrinkPullsFreeCubesInwardWhileTheyStillChangeShellOutward) {
     MakeBall({{1, 0, 0.2f}, {0, 0.3f, -1}});
     const std::vector<Placed> placed = FillHull(3);
