@@ -2,8 +2,11 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "game/audio/VolumeSetting.h"
 #include "game/core/GameManager.h"
-#include "game/menus/SettingsPanel.h"
+#include "game/core/Services.h"
+
+BR_PROVIDE_SERVICE(SoundPlayer, SoundManager);
 
 BR_REGISTER_COMPONENT(SoundManager) {
     t.Field("soundAndVolumes", &SoundManager::soundAndVolumes);
@@ -21,9 +24,9 @@ void SoundManager::Start() {
     cameraTransform = cam ? cam->transform() : transform();
     audioSources = cameraTransform->gameObject()->GetComponentsInChildren<br::AudioSource>(true);
     // The settings pop-up keeps the volume: its stored value now, every change from then on.
-    if (SettingsPanel* settings = SettingsPanel::Instance()) {
-        globalVolume = settings->volumeValue;
-        settings->OnVolumeChange.Subscribe(this, [this](float volume) { VolumeChange(volume); });
+    if (VolumeSetting* settings = Service<VolumeSetting>::Instance()) {
+        globalVolume = settings->Volume();
+        settings->VolumeChanged().Subscribe(this, [this](float volume) { VolumeChange(volume); });
     }
 }
 

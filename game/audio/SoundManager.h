@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "game/core/ManagerInterfaces.h"
 #include "game/core/Singleton.h"
 #include "game/core/Types.h"
 
@@ -28,7 +29,7 @@ struct SoundAndVolume {
     }
 };
 
-class SoundManager : public Singleton<SoundManager> {
+class SoundManager : public Singleton<SoundManager>, public SoundPlayer {
 public:
     std::vector<SoundAndVolume> soundAndVolumes;
     br::Transform* cameraTransform = nullptr;
@@ -36,6 +37,6 @@ public:
     float globalVolume = 1.0f;
 
     void Start() override;
-    void PlaySound(SoundType soundType);
+    void PlaySound(SoundType soundType) override;
     void VolumeChange(float volume) { globalVolume = volume; }
 };

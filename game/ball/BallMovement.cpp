@@ -15,11 +15,14 @@
 #include "game/core/GameManager.h"
 #include "game/collection/CollectableController.h"
 #include "game/core/Maths.h"
+#include "game/core/Services.h"
 #include "game/level_objects/Elevator.h"
 #include "game/level_objects/InteractiveButton.h"
 #include "game/level_objects/JumpRamp.h"
 #include "game/level_objects/SpeedArea.h"
 #include "game/hud/ReactionTextManager.h"
+
+BR_PROVIDE_SERVICE(BallInPlay, BallMovement);
 
 BR_REGISTER_COMPONENT(BallMovement) {
     t.Field("currentMoveSpeed", &BallMovement::currentMoveSpeed);

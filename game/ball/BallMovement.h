@@ -7,8 +7,9 @@
 // without slipping.
 //
 // It sits on the ball's object with the growth controller and the character mover:
-//   ballMovement->movementLock = false;          // the growth controller, once play starts
-//   ballMovement->currentMoveSpeed               // the contacts push objects at this speed
+//   // given: BallMovement* ballMovement
+//   ballMovement->movementLock = false;                // the growth controller, once play starts
+//   const float push = ballMovement->currentMoveSpeed;  // the contacts push objects at this speed
 #include <functional>
 #include <glm/glm.hpp>
 #include <vector>
@@ -19,11 +20,12 @@
 #include "engine/scene/Routine.h"
 #include "game/collection/BallMover.h"
 #include "game/core/Singleton.h"
+#include "game/level_objects/BallInPlay.h"
 
 class JoyStickControl;
 class JumpRamp;
 
-class BallMovement : public Singleton<BallMovement>, public BallMover {
+class BallMovement : public Singleton<BallMovement>, public BallMover, public BallInPlay {
 public:
     float currentMoveSpeed = 0.0f;
     std::vector<float> moveSpeeds;  // per size level, entry 0 for level 1
@@ -83,6 +85,15 @@ public:
     // The switch into the lane runner: the run controller on, the ball simulated by physics (a
     // solid sphere of its diameter, its mass by size level), steering locked; then `action`.
     void LevelDone(std::function<void()> action);
+
+    br::GameObject* BallObject() override { return gameObject(); }
+    br::CharacterController* Controller() override { return characterController.Get(); }
+    float Diameter() const override { return diameter; }
+    float MoveSpeed() const override { return currentMoveSpeed; }
+    glm::vec3 SmoothJoystick() const override { return smoothJoystickDirection; }
+    uint32_t GroundMask() const override { return groundLayerMask; }
+    void LockMovement() override { movementLock = true; }
+    void FinishLevel() override { LevelDone(nullptr); }
     bool laneRun() const { return laneRun_; }
     // Each moving frame: remembers where the ball stands safely, puts it back there once it has
     // been off the ground for kPutBackAfter.

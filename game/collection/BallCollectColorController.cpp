@@ -2,7 +2,7 @@
 
 #include "engine/scene/Scene.h"
 #include "game/collection/Collectable.h"
-#include "game/levels/LevelManager.h"
+#include "game/core/Services.h"
 
 BR_REGISTER_COMPONENT(BallCollectColorController) {
     t.Field("colorTypeAndCounts", &BallCollectColorController::colorTypeAndCounts);
@@ -10,7 +10,7 @@ BR_REGISTER_COMPONENT(BallCollectColorController) {
 }
 
 void BallCollectColorController::Start() {
-    if (!levelManager) levelManager = LevelManager::Instance();
+    if (!levelManager) levelManager = Service<LevelTally>::Instance();
 }
 
 const ColorTypeAndCount* BallCollectColorController::Find(ColorType colorType) const {

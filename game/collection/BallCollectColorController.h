@@ -3,16 +3,19 @@
 // arrives and every cube knocked off passes through here, and each change goes on to the level
 // manager, which counts the level's targets down or up.
 //
+//   // given: BallCollectColorController* ballCollectColorController, const Collectable& cube
+//   #include "game/collection/Collectable.h"
 //   ballCollectColorController->AddCube(cube);     // a cube has landed on the hull
 //   ballCollectColorController->RemoveCube(cube);  // a bomb threw it off again
 #include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflection.h"
+#include "game/collection/LevelTally.h"
+#include "game/core/Services.h"
 #include "game/core/Types.h"
 
 class Collectable;
-class LevelManager;
 
 struct ColorTypeAndCount {
     ColorType colorType = ColorType::BLACK;
@@ -27,7 +30,7 @@ class BallCollectColorController : public br::Component {
 public:
     // One entry per colour seen, in the order the colours first arrived; the scene may seed it.
     std::vector<ColorTypeAndCount> colorTypeAndCounts;
-    br::Ref<LevelManager> levelManager;
+    InterfaceRef<LevelTally> levelManager;  // unset: the level manager, looked up at start
 
     void Start() override;
 

@@ -16,10 +16,10 @@
 #include "game/audio/SoundManager.h"
 #include "game/collection/BallCollectColorController.h"
 #include "game/collection/BallMover.h"
+#include "game/collection/LevelTally.h"
+#include "game/collection/ReactionTexts.h"
 #include "game/collection/SphereObjectGenerator.h"
 #include "game/core/GameManager.h"
-#include "game/hud/ReactionTextManager.h"
-#include "game/levels/LevelManager.h"
 
 BR_REGISTER_COMPONENT(CollectableController) {
     t.Field("currentLevel", &CollectableController::currentLevel);
@@ -36,9 +36,9 @@ BR_REGISTER_COMPONENT(CollectableController) {
 }
 
 namespace {
-bool AnyBoosterIsSize(const LevelManager* m) {
+bool AnyBoosterIsSize(const LevelTally* m) {
     if (!m) return false;
-    for (const Booster& b : m->currentBoosters)
+    for (const Booster& b : m->ArmedBoosters())
         if (b.boosterType == BoosterType::SIZE) return true;
     return false;
 }
@@ -75,7 +75,7 @@ void CollectableController::Start() {
         gm->OnGameFail.Subscribe(this, [this] { OnGameEnd(); });
         gm->OnGameSuccess.Subscribe(this, [this] { OnGameEnd(); });
     }
-    reactionTextManager = ReactionTextManager::Instance();
+    reactionTextManager = Service<ReactionTexts>::Instance();
 }
 
 void CollectableController::OnGameEnd() {
@@ -85,7 +85,7 @@ void CollectableController::OnGameEnd() {
 
 bool CollectableController::SizeBoosterArmed() const {
     // Looked up, not made: a scene without a level manager has no boosters.
-    return AnyBoosterIsSize(scene() ? scene()->FindObjectOfType<LevelManager>() : nullptr);
+    return AnyBoosterIsSize(scene() ? scene()->FindObjectOfType<LevelTally>() : nullptr);
 }
 
 void CollectableController::OnGameStart() {

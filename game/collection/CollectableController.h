@@ -9,8 +9,9 @@
 // time (GetCubeTransform). One file a concern: CollectableController.cpp (start, frame order),
 // Growth.cpp, HullAttachment.cpp, KnockOff.cpp, HullSweep.cpp.
 //
+//   // given: br::Component* owner, int knockedOff
 //   auto* cc = CollectableController::Instance();
-//   cc->OnChangeDiameter.Subscribe(this, [this](float d) { Follow(d); });
+//   cc->OnChangeDiameter.Subscribe(owner, [owner](float d) { owner->transform()->SetLocalScale(glm::vec3(d)); });
 //   cc->SetInsideCubeCount(cc->InsideCubeCount() - knockedOff);   // level and diameter follow
 #include <glm/glm.hpp>
 
@@ -28,12 +29,13 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/Routine.h"
 #include "game/core/Maths.h"
+#include "game/core/Services.h"
 #include "game/core/Singleton.h"
 
 class BallCollectColorController;
 class BallMover;
 class Collectable;
-class ReactionTextManager;
+class ReactionTexts;
 class SoundManager;
 class SphereObjectGenerator;
 
@@ -87,7 +89,7 @@ public:
     int32_t maxCubeCountSegment = 60;
     std::shared_ptr<LevelRanges> levels;
     std::shared_ptr<LevelDiameters> levelRadius;
-    br::Ref<ReactionTextManager> reactionTextManager;  // looked up at start
+    InterfaceRef<ReactionTexts> reactionTextManager;  // looked up at start
     std::vector<std::string> reactionTexts;
     br::Ref<SoundManager> soundManager;
     br::Ref<br::CharacterController> characterController;

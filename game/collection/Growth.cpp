@@ -10,9 +10,9 @@
 #include "game/audio/SoundManager.h"
 #include "game/collection/BallMover.h"
 #include "game/collection/CollectableController.h"
+#include "game/collection/ReactionTexts.h"
 #include "game/collection/SphereObjectGenerator.h"
 #include "game/core/SizeTable.h"
-#include "game/hud/ReactionTextManager.h"
 
 namespace {
 constexpr float kGrowWait = 0.2f;
@@ -73,7 +73,7 @@ void CollectableController::CalculateLevel() {
 void CollectableController::CreateReactionText() {
     if (reactionTexts.empty()) return;
     const std::string& text = reactionTexts[static_cast<size_t>(br::Random::Range(0, static_cast<int>(reactionTexts.size())))];
-    if (ReactionTextManager* m = reactionTextManager.Get())
+    if (ReactionTexts* m = reactionTextManager.Get())
         m->CreateReactionText(text, br::Color{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f}, [] {});
 }
 

@@ -6,11 +6,9 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/tween/Tween.h"
-#include "game/audio/SoundManager.h"
+#include "game/core/ManagerInterfaces.h"
+#include "game/core/Services.h"
 #include "game/core/UIManager.h"
-#include "game/economy/LivesManager.h"
-#include "game/economy/MoneyManager.h"
-#include "game/levels/DailyLevel.h"
 
 BR_REGISTER_COMPONENT(GameManager) {
     t.Field("confetti", &GameManager::confetti);
@@ -51,7 +49,7 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
     br::Analytics::MainMenuLoaded();
-    soundManager = SoundManager::Instance();
+    soundManager = Service<SoundPlayer>::Instance();
 }
 
 void GameManager::WaitAndRun(float delay, std::function<void()> action) {
@@ -96,17 +94,17 @@ void GameManager::Success() {
 
 void GameManager::NextLevel() {
     KillAllTweens();
-    if (MoneyManager* money = MoneyManager::Instance()) money->SetCurrentMoney(money->CurrentMoney() + 10);
+    if (Wallet* money = Service<Wallet>::Instance()) money->SetCurrentMoney(money->CurrentMoney() + 10);
     // From the daily level the next level is the one the player was at, not one past it.
-    if (!DailyLevel::Active().empty()) DailyLevel::Leave();
+    if (DailyPlay* daily = Service<DailyPlay>::Instance(); daily && daily->Playing()) daily->Leave();
     else br::Settings::SetInt("LevelIndex", std::min(levelIndex + 1, kMaxLevelIndex));
-    if (LivesManager* lives = LivesManager::Instance()) lives->OnApplicationQuit();
+    if (LivesKeeper* lives = Service<LivesKeeper>::Instance()) lives->Save();
     ReloadGameScene();
 }
 
 void GameManager::RestartLevel() {
     KillAllTweens();
-    if (LivesManager* lives = LivesManager::Instance()) lives->OnApplicationQuit();
+    if (LivesKeeper* lives = Service<LivesKeeper>::Instance()) lives->Save();
     ReloadGameScene();
 }
 

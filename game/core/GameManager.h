@@ -10,7 +10,7 @@
 #include "game/core/Singleton.h"
 #include "game/core/Types.h"
 
-class SoundManager;
+class SoundPlayer;
 
 class GameManager : public Singleton<GameManager> {
 public:
@@ -22,7 +22,7 @@ public:
     br::Event<> OnGameFail;
     std::vector<br::Ref<br::ParticleSystem>> confetti;  // played on success, in list order
     int32_t levelIndex = 0;
-    SoundManager* soundManager = nullptr;
+    SoundPlayer* soundManager = nullptr;
 
     void Awake() override;
     void Start() override;

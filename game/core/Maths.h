@@ -1,8 +1,10 @@
 #pragma once
 // Small vector helpers the game's components share.
 //
-//   dir = NormalisedOrZero(target - position);                 // zero when they (nearly) meet
-//   value = DampedStep(value, target, 0.05f, br::Time::deltaTime);
+//   // given: glm::vec3 target, glm::vec3 position, float& height, float goal
+//   #include "engine/core/Time.h"
+//   const glm::vec3 dir = NormalisedOrZero(target - position);   // zero when they (nearly) meet
+//   height = DampedStep(height, goal, 0.05f, br::Time::deltaTime);
 #include <glm/glm.hpp>
 
 // v at length 1, or zero when v is shorter than 1e-5 (no direction to speak of).

@@ -2,7 +2,7 @@
 // The ball's ten size levels: the cube count where each begins and each one's diameter. The
 // growth controller, the level report, the content generator and the tests all read this table.
 //
-//   SizeLevelForCount(1750) == 5;  SizeLevelStart(5) == 1750;  SizeLevelDiameter(5) == 1.65f
+//   static_assert(SizeLevelForCount(1750) == 5 && SizeLevelStart(5) == 1750 && SizeLevelDiameter(5) == 1.65f);
 #include <array>
 
 inline constexpr int kSizeLevels = 10;

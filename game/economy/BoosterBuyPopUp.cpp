@@ -3,9 +3,9 @@
 #include <string>
 
 #include "game/audio/SoundManager.h"
+#include "game/core/PopUp.h"
 #include "game/economy/BoosterUI.h"
 #include "game/economy/MoneyManager.h"
-#include "game/menus/PopUp.h"
 
 BR_REGISTER_COMPONENT(BoosterBuyPopUp) {
     t.Field("boosterBuyPopUpPanel", &BoosterBuyPopUp::boosterBuyPopUpPanel)

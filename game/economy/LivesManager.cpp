@@ -10,13 +10,16 @@
 #include "engine/core/Time.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
-#include "game/core/GameManager.h"
 #include "game/audio/SoundManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/PopUp.h"
+#include "game/core/Services.h"
 #include "game/core/UIManager.h"
+#include "game/economy/LevelPanelOpener.h"
 #include "game/economy/NoMoreLivesPanel.h"
-#include "game/menus/LevelPanel.h"
-#include "game/menus/PopUp.h"
 #include "game/levels/LevelManager.h"
+
+BR_PROVIDE_SERVICE(LivesKeeper, LivesManager);
 
 BR_REGISTER_COMPONENT(LivesManager) {
     t.Field("timeToRegainLife", &LivesManager::timeToRegainLife)
@@ -116,7 +119,7 @@ void LivesManager::PlayLevelButton() {
         NoMoreLivesPanelActivate();
         return;
     }
-    if (LevelPanel* panel = LevelPanel::Instance()) panel->OpenPanel();
+    if (LevelPanelOpener* panel = Service<LevelPanelOpener>::Instance()) panel->OpenPanel();
     if (LevelManager* level = LevelManager::Instance()) level->OpenLevel();
 }
 

@@ -11,9 +11,10 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
+#include "game/core/ManagerInterfaces.h"
 #include "game/core/Singleton.h"
 
-class LivesManager : public Singleton<LivesManager> {
+class LivesManager : public Singleton<LivesManager>, public LivesKeeper {
 public:
     static constexpr int kMaxLives = 5;
 
@@ -41,7 +42,7 @@ public:
     void NoMoreLivesPanelActivate();
     void NoMoreLivesPanelDeactivate();
     void UpdateLivesUI();
-    void Save() { OnApplicationQuit(); }
+    void Save() override { OnApplicationQuit(); }
 
     struct CatchUp {
         int lives;

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "engine/storage/Settings.h"
+#include "game/core/Services.h"
+
+BR_PROVIDE_SERVICE(Wallet, MoneyManager);
 
 BR_REGISTER_COMPONENT(MoneyManager) {
     t.Field("currentMoney", &MoneyManager::currentMoney).Field("currentMoneyText", &MoneyManager::currentMoneyText);

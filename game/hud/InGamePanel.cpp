@@ -4,9 +4,9 @@
 
 #include "engine/scene/GameObject.h"
 #include "game/audio/SoundManager.h"
+#include "game/core/Services.h"
 #include "game/hud/CubeTypeAndSprite.h"
-#include "game/levels/Level.h"
-#include "game/levels/LevelManager.h"
+#include "game/hud/LevelInPlay.h"
 
 BR_REGISTER_COMPONENT(InGamePanel) {
     t.Field("inGameTopPanel", &InGamePanel::inGameTopPanel)
@@ -26,9 +26,9 @@ BR_REGISTER_COMPONENT(InGamePanelOpener) {}
 namespace {
 
 // The icons of the boosters the level manager holds armed, in arming order.
-std::vector<br::SpritePtr> ArmedBoosterSprites(const LevelManager& levelManager) {
+std::vector<br::SpritePtr> ArmedBoosterSprites(const LevelInPlay& levelManager) {
     std::vector<br::SpritePtr> out;
-    for (const auto& booster : levelManager.currentBoosters) out.push_back(booster.boosterSprite);
+    for (const auto& booster : levelManager.ArmedBoosters()) out.push_back(booster.boosterSprite);
     return out;
 }
 
@@ -47,9 +47,9 @@ void InGamePanel::OpenPanel() {
         item->gameObject()->SetActive(false);
     }
 
-    LevelManager* levelManager = LevelManager::Instance();
-    currentLevel = levelManager ? levelManager->currentLevel : br::Ref<Level>{};
-    if (currentLevel) ShowTargets(currentLevel->targetItems);
+    LevelInPlay* levelManager = Service<LevelInPlay>::Instance();
+    currentLevel = levelManager ? levelManager->CurrentLevel() : br::Ref<Level>{};
+    if (currentLevel) ShowTargets(levelManager->CurrentTargets());
     ShowBoosters(levelManager ? ArmedBoosterSprites(*levelManager) : std::vector<br::SpritePtr>{});
 
     panelSequence_.Kill();

@@ -2,6 +2,9 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/tween/Tween.h"
+#include "game/core/Services.h"
+
+BR_PROVIDE_SERVICE(ReactionTexts, ReactionTextManager);
 
 BR_REGISTER_COMPONENT(ReactionTextManager) {
     t.Field("reactionText", &ReactionTextManager::reactionText)

@@ -13,9 +13,10 @@
 
 #include "engine/core/Color.h"
 #include "engine/ui/Text.h"
+#include "game/collection/ReactionTexts.h"
 #include "game/core/Singleton.h"
 
-class ReactionTextManager : public Singleton<ReactionTextManager> {
+class ReactionTextManager : public Singleton<ReactionTextManager>, public ReactionTexts {
 public:
     static constexpr float kWait = 0.4f;
     static constexpr float kGlide = 0.4f;
@@ -29,7 +30,7 @@ public:
     void Start() override;
 
     // Shows `reaction` in `color` (alpha included); `action`, when given, runs as it ends (0.8 s on).
-    void CreateReactionText(const std::string& reaction, const br::Color& color, std::function<void()> action = {});
+    void CreateReactionText(const std::string& reaction, const br::Color& color, std::function<void()> action = {}) override;
     // The warning for a ball too small for what it stands on or touches.
     void ShowTooSmall() { CreateReactionText(kTooSmall, br::Color::White()); }
 };

@@ -5,8 +5,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/services/Haptics.h"
 #include "game/audio/SoundManager.h"
-#include "game/ball/BallMovement.h"
 #include "game/camera/CameraShaker.h"
+#include "game/core/Services.h"
+#include "game/level_objects/BallInPlay.h"
 
 BR_REGISTER_COMPONENT(Bomb) {
     t.Field("sizeCurve", &Bomb::sizeCurve);
@@ -18,7 +19,7 @@ void Bomb::Start() {
     std::vector<br::MeshRenderer*> renderers = gameObject()->GetComponentsInChildren<br::MeshRenderer>(true);
     if (!renderers.empty()) meshRenderer = renderers.front();
     if (!ballTransform)
-        if (BallMovement* ball = BallMovement::Instance()) ballTransform = ball->gameObject();
+        if (BallInPlay* ball = Service<BallInPlay>::Instance()) ballTransform = ball->BallObject();
     // The glow goes on a copy of the material, so each bomb glows on its own; the cubes of the
     // shell that share the first renderer's material glow with it.
     if (meshRenderer && meshRenderer->sharedMaterial()) {

@@ -4,7 +4,8 @@
 #include "engine/scene/Reflection.h"
 #include "engine/scene/Scene.h"
 #include "engine/tween/Tween.h"
-#include "game/ball/BallMovement.h"
+#include "game/core/Services.h"
+#include "game/level_objects/BallInPlay.h"
 
 BR_REGISTER_COMPONENT(LaneRunFinish) {
     t.Field("runStart", &LaneRunFinish::runStart);
@@ -20,18 +21,18 @@ LaneRunFinish* LaneRunFinish::InScene() {
 void LaneRunFinish::Begin() {
     if (begun_) return;
     begun_ = true;
-    BallMovement* ball = BallMovement::Instance();
+    BallInPlay* ball = Service<BallInPlay>::Instance();
     if (!ball) return;
-    ball->movementLock = true;
+    ball->LockMovement();
     const glm::vec3 target = runStart ? runStart->transform()->position() : transform()->position();
     const auto hit = br::PhysicsWorld::Get().Raycast(target + glm::vec3(0, 15, 0), {0, -1, 0}, 100.0f,
-                                                     ball->groundLayerMask, br::QueryTriggers::Ignore);
-    const float landing = (hit ? hit->point.y : target.y) + ball->diameter * 0.5f;
-    br::Ref<BallMovement> ref(ball);
-    br::Tween::Jump(ball->transform(), {target.x, landing, target.z}, jumpPower, 1, jumpTime)
+                                                     ball->GroundMask(), br::QueryTriggers::Ignore);
+    const float landing = (hit ? hit->point.y : target.y) + ball->Diameter() * 0.5f;
+    InterfaceRef<BallInPlay> ref(ball);
+    br::Tween::Jump(ball->BallObject()->transform(), {target.x, landing, target.z}, jumpPower, 1, jumpTime)
         .SetEase(br::Ease::Linear)
         .OnComplete([ref] {
-            if (ref) ref->LevelDone(nullptr);
+            if (ref) ref->FinishLevel();
         })
         .SetLink(this);
 }

@@ -10,7 +10,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/Analytics.h"
-#include "game/ball/BallMovement.h"
+#include "game/core/Services.h"
+#include "game/level_objects/BallInPlay.h"
 
 BR_REGISTER_COMPONENT(Obstacle) {
     t.Field("fragmentParent", &Obstacle::fragmentParent);
@@ -39,23 +40,23 @@ void Obstacle::Start() {
     }
     // The ball's mover reports what it runs into; it is the ball that pushes the wall.
     if (!subscribed_)
-        if (BallMovement* ball = BallMovement::Instance())
-            if (ball->characterController) {
+        if (BallInPlay* ball = Service<BallInPlay>::Instance())
+            if (br::CharacterController* controller = ball->Controller()) {
                 subscribed_ = true;
-                ball->characterController->onHit.Subscribe(this, [this](const br::ControllerColliderHit& h) { OnBallHit(h); });
+                controller->onHit.Subscribe(this, [this](const br::ControllerColliderHit& h) { OnBallHit(h); });
             }
 }
 
 void Obstacle::OnBallHit(const br::ControllerColliderHit& hit) {
     if (isDead || !hit.collider || hit.collider->gameObject() != gameObject()) return;
-    BallMovement* ball = BallMovement::Instance();
+    BallInPlay* ball = Service<BallInPlay>::Instance();
     if (!ball) return;
     // Into the wall, across the ground; the ball's fall is no push.
     glm::vec3 into(-hit.normal.x, 0.0f, -hit.normal.z);
     const float len = glm::length(into);
     if (len < 1e-4f) return;
-    const float throttle = std::min(1.0f, glm::length(ball->smoothJoystickDirection));
-    Push(into / len * PushForce(ball->diameter, ball->currentMoveSpeed * throttle));
+    const float throttle = std::min(1.0f, glm::length(ball->SmoothJoystick()));
+    Push(into / len * PushForce(ball->Diameter(), ball->MoveSpeed() * throttle));
 }
 
 void Obstacle::Push(const glm::vec3& force) {

@@ -9,6 +9,8 @@
 #include "engine/core/WallClock.h"
 #include "engine/runtime/Engine.h"
 #include "engine/storage/Settings.h"
+#include "game/core/ManagerInterfaces.h"
+#include "game/core/Services.h"
 #include "game/levels/Level.h"
 
 namespace DailyLevel {
@@ -59,6 +61,20 @@ void Open(const std::string& date) {
 }
 
 void Leave() { br::Settings::SetString(kSettingKey, ""); }
+
+namespace {
+// The state machine's next-level control leaves the daily level through this.
+class Play final : public DailyPlay {
+public:
+    bool Playing() override { return !Active().empty(); }
+    void Leave() override { DailyLevel::Leave(); }
+    static Play* Instance() {
+        static Play play;
+        return &play;
+    }
+};
+}  // namespace
+BR_PROVIDE_SERVICE(DailyPlay, Play);
 
 uint64_t SeedOf(const std::string& date) {
     uint64_t h = 14695981039346656037ull;

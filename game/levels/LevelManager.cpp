@@ -14,7 +14,11 @@
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/Services.h"
 #include "game/levels/DailyLevel.h"
+
+BR_PROVIDE_SERVICE(LevelTally, LevelManager);
+BR_PROVIDE_SERVICE(LevelInPlay, LevelManager);
 
 BR_REGISTER_COMPONENT(LevelManager) {
     t.Field("levels", &LevelManager::levels);

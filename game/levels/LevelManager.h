@@ -18,7 +18,9 @@
 #include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
 #include "game/core/Singleton.h"
+#include "game/collection/LevelTally.h"
 #include "game/core/Types.h"
+#include "game/hud/LevelInPlay.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelData.h"
 
@@ -35,7 +37,7 @@ struct LevelImageAndType {
     }
 };
 
-class LevelManager : public Singleton<LevelManager> {
+class LevelManager : public Singleton<LevelManager>, public LevelTally, public LevelInPlay {
 public:
     // Scene-set. Templates and text files are named by resource path.
     std::vector<std::string> levels;        // the fixed level templates
@@ -67,8 +69,11 @@ public:
     std::vector<Booster> currentBoosters;
     br::Ref<TextController> textController;
 
-    void AddColor(ColorType colorType);
-    void RemoveColor(ColorType colorType);
+    void AddColor(ColorType colorType) override;
+    void RemoveColor(ColorType colorType) override;
+    const std::vector<Booster>& ArmedBoosters() const override { return currentBoosters; }
+    br::Ref<Level> CurrentLevel() const override { return currentLevel; }
+    const std::vector<TargetItem>& CurrentTargets() const override { return currentLevel->targetItems; }
     void AddBooster(const Booster& booster) { currentBoosters.push_back(booster); }
     void RemoveBooster(const Booster& booster);
     void ClearBoosters() { currentBoosters = {}; }

@@ -2,9 +2,9 @@
 
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/PopUp.h"
 #include "game/core/UIManager.h"
 #include "game/levels/LevelManager.h"
-#include "game/menus/PopUp.h"
 
 BR_REGISTER_COMPONENT(SuccessPanel) {
     t.Field("successPanel", &SuccessPanel::successPanel)

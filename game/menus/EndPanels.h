@@ -5,7 +5,7 @@
 // one after another; its next control goes on to the next level. The fail pop-up's retry control
 // plays the level again (a scene reload).
 //
-//   SuccessPanel::StarsFor(10.1f) == 3
+//   const int stars = SuccessPanel::StarsFor(10.1f);   // 3
 #include <vector>
 
 #include "engine/tween/Tween.h"

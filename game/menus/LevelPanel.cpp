@@ -5,12 +5,15 @@
 
 #include "engine/ui/RectTransform.h"
 #include "game/audio/SoundManager.h"
+#include "game/core/PopUp.h"
+#include "game/core/Services.h"
 #include "game/core/UIManager.h"
 #include "game/economy/BoosterUI.h"
 #include "game/hud/CubeTypeAndSprite.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
-#include "game/menus/PopUp.h"
+
+BR_PROVIDE_SERVICE(LevelPanelOpener, LevelPanel);
 
 BR_REGISTER_COMPONENT(LevelPanel) {
     t.Field("mainMenuCanvasGroup", &LevelPanel::mainMenuCanvasGroup)

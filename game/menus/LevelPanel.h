@@ -12,11 +12,12 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "game/core/Singleton.h"
+#include "game/economy/LevelPanelOpener.h"
 #include "game/hud/ItemUI.h"
 
 class Level;
 
-class LevelPanel : public Singleton<LevelPanel> {
+class LevelPanel : public Singleton<LevelPanel>, public LevelPanelOpener {
 public:
     // Scene-set.
     br::Ref<br::PanelGroup> mainMenuCanvasGroup;  // unset: the UI manager's menu panel's group
@@ -35,7 +36,7 @@ public:
     br::Ref<Level> currentLevel;  // taken at the first opening, then kept
     int32_t currentLevelIndex = 0;
 
-    void OpenPanel();
+    void OpenPanel() override;
     void ClosePanel();
     // The start control: the pop-up goes at once and play begins.
     void StartButton();

@@ -4,8 +4,8 @@
 #include "game/audio/SoundManager.h"
 #include "game/ball/JoyStickControl.h"
 #include "game/core/GameManager.h"
+#include "game/core/PopUp.h"
 #include "game/levels/LevelManager.h"
-#include "game/menus/PopUp.h"
 #include "game/menus/SettingsPanel.h"
 
 BR_REGISTER_COMPONENT(PausePanel) {

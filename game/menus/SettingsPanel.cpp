@@ -5,8 +5,11 @@
 #include "engine/storage/Settings.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/PopUp.h"
+#include "game/core/Services.h"
 #include "game/levels/LevelManager.h"
-#include "game/menus/PopUp.h"
+
+BR_PROVIDE_SERVICE(VolumeSetting, SettingsPanel);
 
 BR_REGISTER_COMPONENT(SettingsPanel) {
     t.Field("soundSlider", &SettingsPanel::soundSlider)

@@ -12,13 +12,17 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "game/audio/VolumeSetting.h"
 #include "game/core/Singleton.h"
 
-class SettingsPanel : public Singleton<SettingsPanel> {
+class SettingsPanel : public Singleton<SettingsPanel>, public VolumeSetting {
 public:
     float volumeValue = 1.0f;
     bool vibration = true;
     br::Event<float> OnVolumeChange;
+
+    float Volume() const override { return volumeValue; }
+    br::Event<float>& VolumeChanged() override { return OnVolumeChange; }
 
     // Scene-set.
     br::Ref<br::Slider> soundSlider;

@@ -1,4 +1,4 @@
-#include "game/menus/PopUp.h"
+#include "game/core/PopUp.h"
 
 #include <algorithm>
 

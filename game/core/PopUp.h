@@ -6,8 +6,10 @@
 //
 // Every opening and closing is reported as a game event {"popup": NAME, "open": true|false}.
 //
-//   sequence_ = PopUp::Open(panel, group, window->transform(), PopUp::kFromBelow, 0.3f, this);
-//   sequence_ = PopUp::Close(panel, group, window->transform(), 0.3f, this, [] { ... });
+//   // given: br::TweenSequence& sequence_, br::GameObject* panel, br::PanelGroup* group, br::GameObject* window, br::Component* owner
+//   sequence_ = PopUp::Open(panel, group, window->transform(), PopUp::kFromBelow, 0.3f, owner);
+//   sequence_ = PopUp::Close(panel, group, window->transform(), 0.3f, owner,
+//                            {.onComplete = [] { PopUp::Report("Settings", false); }});
 #include <functional>
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
