@@ -22,43 +22,15 @@
 #include "samples/Ball.h"
 #include "samples/Object.h"
 #include "samples/Stage.h"
-#include "support/GameFixture.h"
+#include "support/RollingBallFixture.h"
 
 namespace br::test {
 namespace {
 
-// A ball of diameter 0.75 on a 40 x 40 floor (top at y = 0), its trigger object beside it, the
-// game manager left in MENU so the joystick's direction is ours to set.
-class BallTest : public GameFixture {
+// The rolling ball with its trigger object beside it.
+class BallTest : public RollingBallFixture {
 protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        samples::BuildFloor(scene());
-        gm = GameManager::Instance();
-
-        const samples::Ball b =
-            samples::BuildBall(scene(), {.position = {0, 0.4f, 0}, .rolling = true, .triggerRadius = 0.85f});
-        ball = b.object;
-        controller = b.controller;
-        bm = b.movement;
-        contacts = b.contacts;
-        step();
-        joy = JoyStickControl::Instance();
-        bm->diameter = 0.75f;
-    }
-    void Play() {
-        gm->OnGameStart.Invoke();
-        bm->LevelUp(1, false);
-        bm->movementLock = false;
-    }
-    void Steer(glm::vec3 d) { joy->joystickDirection = d; }
-
-    GameManager* gm = nullptr;
-    GameObject* ball = nullptr;
-    CollectableController* controller = nullptr;
-    BallMovement* bm = nullptr;
-    BallCollisionController* contacts = nullptr;
-    JoyStickControl* joy = nullptr;
+    BallTest() { triggerRadius = 0.85f; }
 };
 
 TEST_F(BallTest, ReleasedStickDecaysAbout15PercentAFrameAndAHeldOneFollowsAtOnce) {

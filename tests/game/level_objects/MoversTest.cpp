@@ -26,26 +26,14 @@
 #include "game/level_objects/Rails.h"
 #include "game/level_objects/SpeedArea.h"
 #include "samples/Ball.h"
-#include "support/GameFixture.h"
+#include "support/RollingBallFixture.h"
 
 namespace br::test {
 namespace {
 
-// A level-1 ball (diameter 0.75) at the origin of a 40 x 40 floor whose top is at y = 0.
-class MoversTest : public GameFixture {
+// The rolling ball, and the boxes and places the movers need.
+class MoversTest : public RollingBallFixture {
 public:
-    void SetUp() override {
-        GameFixture::SetUp();
-        Box("Ground", {0, -0.25f, 0}, {40, 0.5f, 40});
-        gm = GameManager::Instance();
-        const samples::Ball b = samples::BuildBall(scene(), {.position = {0, 0.4f, 0}, .rolling = true});
-        ball = b.object;
-        controller = b.controller;
-        bm = b.movement;
-        step();
-        joy = JoyStickControl::Instance();
-        bm->diameter = 0.75f;
-    }
     GameObject* Box(const char* name, glm::vec3 at, glm::vec3 size, Transform* parent = nullptr) {
         GameObject* g = scene().CreateGameObject(name);
         if (parent) g->transform()->SetParent(parent, false);
@@ -53,22 +41,11 @@ public:
         g->AddComponent<BoxCollider>()->SetSize(size);
         return g;
     }
-    void Play() {
-        gm->OnGameStart.Invoke();
-        bm->LevelUp(1, false);
-        bm->movementLock = false;
-    }
     // The ball standing with its bottom on y = `floor` at (x, z).
     void Place(float x, float z, float floor = 0.0f) {
         ball->transform()->SetPosition({x, floor + bm->diameter * 0.5f, z});
     }
     int Count(const char* key, const char* value) const { return GameFixture::Count(key, value); }
-
-    GameManager* gm = nullptr;
-    GameObject* ball = nullptr;
-    CollectableController* controller = nullptr;
-    BallMovement* bm = nullptr;
-    JoyStickControl* joy = nullptr;
 };
 
 // A button with its cap and the cap's pressed place, and a platform it raises.
