@@ -13,7 +13,6 @@
 // the one-minute load average.
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const {spawn} = require('child_process');
@@ -23,26 +22,12 @@ if (!webDir || !desktopGame) {
   console.error('usage: node bench/web/browser-fps.cjs <build-web> <desktop blockroll> [levels] [angle] [runs]');
   process.exit(2);
 }
-const puppeteer = require(path.resolve(webDir, 'npm/node_modules/puppeteer-core'));
+const chromium = require('../../tests/support/chromium.cjs');
 const levels = levelList.split(',').map(Number);
 const angles = angleArg === 'both' ? ['gl-egl', 'swiftshader'] : [angleArg];
 const runs = Math.max(1, Number(runsArg) || 3);
 const windowSeconds = 12;  // of game time, from the level's start
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function serve(dir) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-  const server = http.createServer((req, res) => {
-    const file = path.resolve(dir, new URL(req.url, 'http://x').pathname.replace(/^\/+/, '') || 'index.html');
-    if (!file.startsWith(path.resolve(dir) + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // The machine's busy share of all its cores between two readings of /proc/stat.
 function cpuTimes() {
@@ -178,17 +163,15 @@ async function measured(what) {
 function row(cells, widths) { return cells.map((c, i) => String(c).padStart(widths[i])).join('  '); }
 
 async function main() {
-  const server = await serve(webDir);
+  const server = await chromium.serve(webDir);
   const base = 'http://127.0.0.1:' + server.address().port + '/index.html';
   const results = [];
   try {
     for (const angle of angles) {
-      const browser = await puppeteer.launch({
-        executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-        args: ['--no-sandbox', '--use-gl=angle', '--use-angle=' + angle, '--enable-unsafe-swiftshader',
-               '--ignore-gpu-blocklist', '--disable-gpu-vsync', '--disable-frame-rate-limit',
-               '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
-      });
+      const browser = await chromium.launch(webDir, [
+        '--use-gl=angle', '--use-angle=' + angle, '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+        '--disable-gpu-vsync', '--disable-frame-rate-limit', '--disable-background-timer-throttling',
+        '--disable-renderer-backgrounding']);
       try {
         const probe = await browser.newPage();
         const gpu = await probe.evaluate(() => {

@@ -7,14 +7,12 @@
 //   node tests/web/browser-test.cjs <build-web> <screenshots> <desktop blockroll>
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
 
 const [webDir, shotDir, desktopGame] = process.argv.slice(2);
-const puppeteer = require(path.resolve(webDir, 'npm/node_modules/puppeteer-core'));
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const chromium = require('../support/chromium.cjs');
 
 function fail(why) {
   console.error('FAILED: ' + why);
@@ -24,23 +22,6 @@ function fail(why) {
 function check(ok, why) {
   if (!ok) fail(why);
   console.log('ok: ' + why);
-}
-
-// A small static server for the build folder (the page needs http for the wasm and its data).
-function serve(dir) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                 '.data': 'application/octet-stream', '.png': 'image/png'};
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.resolve(dir, name);
-    if (!file.startsWith(path.resolve(dir) + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // The console: the game's JSON lines, each with the time it came.
@@ -166,17 +147,13 @@ async function playThenStart(lines, tap, what) {
 }
 
 async function main() {
-  const server = await serve(webDir);
+  const server = await chromium.serve(webDir);
   const base = 'http://127.0.0.1:' + server.address().port + '/index.html';
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'blockroll-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
-           '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
-  });
+  const browser = await chromium.launch(webDir, [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+    '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+    '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'], {userDataDir: profile});
   try {
     const page = await browser.newPage();
     // A phone held upright: touch, at twice the CSS pixels.
