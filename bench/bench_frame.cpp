@@ -1,7 +1,8 @@
 // Whole frames of the game, headless, with the autoplay bot on the largest level: the frame time of
 // logic and physics alone, then with the software renderer, grouped by how many cubes the ball
 // carries (0, about 5 000, about 25 000). Prints median and 99th percentile per group, the
-// allocations per frame and the loose cubes awake, and the worst frame with what it was doing.
+// allocations per frame and the loose cubes awake, and the worst frame with what it was doing;
+// then the same for the frames in play alone (the level not yet won or lost).
 //
 //   build/bench/bench_frame [frames] [levels] [logic] [--beside OTHER] [--trace PREFIX]
 //     defaults: 7200 frames, level 25; levels may be a list (24,25); `logic` leaves the drawn run
@@ -105,7 +106,7 @@ void Play(bool render, int frames, int level) {
         if (!app.Open(config)) return;  // logged
     }
     if (!engine.LoadScene("Game")) return;  // logged
-    std::map<int, Group> groups;
+    std::map<int, Group> groups, inPlay;
     int maxCubes = 0;
     int lastLevel = 0, lastCubes = 0;
     size_t lastGrid = 0;
@@ -132,6 +133,13 @@ void Play(bool render, int frames, int level) {
             g.ms.push_back(ms);
             g.allocations.push_back(allocs);
             g.awake.push_back(physics.AwakeDebrisCount());
+            const GameManager* gm = GameManager::Instance();
+            if (gm && gm->gameStatus == GameManager::GameStatus::PLAY) {
+                Group& p = inPlay[Bucket(cubes)];
+                p.ms.push_back(ms);
+                p.allocations.push_back(allocs);
+                p.awake.push_back(g.awake.back());
+            }
             if (ms > worst.ms)
                 worst = {ms,
                          i,
@@ -157,6 +165,7 @@ void Play(bool render, int frames, int level) {
         lastGrid = PhysicsWorld::Get().CubeCount();
     }
     Report(render ? "logic+physics+render" : "logic+physics", groups);
+    Report(render ? "in play, +render" : "in play", inPlay);
     std::printf("%-22s worst frame %d: %.3f ms, %d cubes on the ball (size level %d%s, %+d this frame), %zu loose "
                 "cubes (%zu awake), %+ld cubes in the grid (an object opened when large), %lld allocations\n",
                 render ? "logic+physics+render" : "logic+physics", worst.frame, worst.ms, worst.cubes, worst.sizeLevel,
