@@ -2,18 +2,32 @@
 // frames. Reports the frames it takes, the longest frame, the cubes placed and the heap bytes
 // each placed cube holds.
 //
+// BM_PlacedCubeParts breaks one placed cube down: the size of each part and the heap block it
+// takes (malloc's own header included). BM_GeneratedLevel places a generated level of 100 000
+// cubes and reports heap bytes per cube, the resident memory it added and the process's peak;
+// run it alone for a peak that is its own:
+//
 //   build-rel/bench/bench_levels
+//   build-rel/bench/bench_levels --benchmark_filter=Generated
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "bench/support/HeapCounter.h"
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 #include "engine/runtime/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
 #include "game/collection/Collectable.h"
+#include "game/collection/CollectableParent.h"
 #include "game/collection/MaterialHelper.h"
+#include "game/collection/VoxelTemplate.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelManager.h"
 
@@ -110,6 +124,148 @@ void BM_LoadLargestLevel(benchmark::State& state) {
     state.counters["bytes_per_placed_cube"] = bytesPerCube;
 }
 BENCHMARK(BM_LoadLargestLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The heap a block of n bytes takes: malloc's usable size plus its 8-byte header.
+template <class T> double Block() {
+    T* p = static_cast<T*>(::operator new(sizeof(T)));
+    const double bytes = static_cast<double>(malloc_usable_size(p)) + 8.0;
+    ::operator delete(p);
+    return bytes;
+}
+
+double ResidentMb() {
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakResidentMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The game scene's material library alone (no level read, so the generated level's peak is its own).
+const std::vector<std::shared_ptr<Material>>& Library() {
+    static std::vector<std::shared_ptr<Material>> materials = [] {
+        Log::SetQuiet(true);
+        Engine::Reset();
+        std::vector<std::shared_ptr<Material>> out;
+        if (Engine::Get().LoadScene("Game")) out = MaterialHelper::Instance()->materials;
+        Engine::Reset();
+        return out;
+    }();
+    return materials;
+}
+
+// A voxel object of about `cubes` cubes in the library's first materials: a solid block.
+VoxelObject GeneratedObject(int cubes, const std::vector<std::shared_ptr<Material>>& library) {
+    VoxelObject o;
+    o.name = "Generated";
+    o.level = 1;
+    for (size_t i = 0; i < library.size() && o.materials.size() < 4; ++i) o.materials.push_back(library[i]->name());
+    const int side = static_cast<int>(std::ceil(std::cbrt(static_cast<double>(cubes))));
+    for (int y = 0; y < side && static_cast<int>(o.cubes.size()) < cubes; ++y)
+        for (int z = 0; z < side && static_cast<int>(o.cubes.size()) < cubes; ++z)
+            for (int x = 0; x < side && static_cast<int>(o.cubes.size()) < cubes; ++x)
+                o.cubes.push_back({{x, y, z}, static_cast<uint16_t>((x + y + z) % o.materials.size())});
+    return o;
+}
+
+// Instantiates `copies` objects of the template into a fresh scene as a level places its items,
+// lets them start, and returns the heap the placed objects hold (the shared template not counted).
+struct Placed {
+    long long bytes = 0, allocations = 0;
+};
+Placed PlaceCopies(const Template& tpl, int copies) {
+    Scene& scene = Engine::Get().NewEmptyScene("Bench");
+    // A first object of one cube makes what the level's first object makes once (the sound and
+    // collection singletons, the tween pools), which a level has made before its items come.
+    static const std::shared_ptr<Template> one = [] {
+        std::string error;
+        return VoxelTemplate::Build(GeneratedObject(1, Library()), "Bench/One", "bench", error);
+    }();
+    if (one) Instantiate(*one, scene, glm::vec3(-10, 0, 0), glm::quat(1, 0, 0, 0));
+    Engine::Get().RunFrame(1.0f / 60.0f);
+    Engine::Get().RunFrame(1.0f / 60.0f);
+    const long long before = g_liveBytes.load(), allocationsBefore = g_allocations.load();
+    for (int i = 0; i < copies; ++i) Instantiate(tpl, scene, glm::vec3(static_cast<float>(i) * 10.0f, 0, 0), glm::quat(1, 0, 0, 0));
+    Engine::Get().RunFrame(1.0f / 60.0f);
+    Engine::Get().RunFrame(1.0f / 60.0f);
+    return {g_liveBytes.load() - before, g_allocations.load() - allocationsBefore};
+}
+
+void BM_PlacedCubeParts(benchmark::State& state) {
+    if (Library().empty()) {
+        state.SkipWithError("no material library");
+        return;
+    }
+    constexpr int kCubes = 10000;
+    std::string error;
+    auto tpl = VoxelTemplate::Build(GeneratedObject(kCubes, Library()), "Bench/Parts", "bench", error);
+    if (!tpl) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Placed placed;
+    for (auto _ : state) {
+        Engine::Reset();
+        placed = PlaceCopies(*tpl, 1);
+        state.PauseTiming();
+        Engine::Reset();
+        state.ResumeTiming();
+    }
+    const double bytes = static_cast<double>(placed.bytes);
+    state.counters["heap_per_cube"] = bytes / kCubes;
+    state.counters["allocations_per_cube"] = static_cast<double>(placed.allocations) / kCubes;
+    state.counters["sizeof_GameObject"] = sizeof(GameObject);
+    state.counters["sizeof_Transform"] = sizeof(Transform);
+    state.counters["sizeof_Component"] = sizeof(Component);
+    state.counters["block_GameObject"] = Block<GameObject>();
+    state.counters["block_Collectable"] = Block<Collectable>();
+    state.counters["block_BoxCollider"] = Block<BoxCollider>();
+    state.counters["block_MeshFilter"] = Block<MeshFilter>();
+    state.counters["block_MeshRenderer"] = Block<MeshRenderer>();
+    // The rest: the component list, the renderer's material list, the handle slots, the scene's
+    // object list, the group's child list, the object's own cube list and what physics kept of
+    // the cubes' time in the cube grid before the object hid them.
+    state.counters["rest"] = bytes / kCubes - Block<GameObject>() - Block<Collectable>() -
+                             Block<BoxCollider>() - Block<MeshFilter>() - Block<MeshRenderer>();
+}
+BENCHMARK(BM_PlacedCubeParts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A level of 100 000 cubes: ten copies of a 10 000-cube object.
+void BM_GeneratedLevel(benchmark::State& state) {
+    if (Library().empty()) {
+        state.SkipWithError("no material library");
+        return;
+    }
+    constexpr int kCubes = 10000, kCopies = 10;
+    std::string error;
+    auto tpl = VoxelTemplate::Build(GeneratedObject(kCubes, Library()), "Bench/Generated", "bench", error);
+    if (!tpl) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Placed placed;
+    double rssAdded = 0, peak = 0;
+    for (auto _ : state) {
+        Engine::Reset();
+        const double rss0 = ResidentMb();
+        placed = PlaceCopies(*tpl, kCopies);
+        rssAdded = ResidentMb() - rss0;
+        peak = PeakResidentMb();
+        state.PauseTiming();
+        Engine::Reset();
+        state.ResumeTiming();
+    }
+    state.counters["cubes"] = kCubes * kCopies;
+    state.counters["bytes_per_placed_cube"] = static_cast<double>(placed.bytes) / (kCubes * kCopies);
+    state.counters["rss_added_mb"] = rssAdded;
+    state.counters["peak_rss_mb"] = peak;
+}
+BENCHMARK(BM_GeneratedLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
