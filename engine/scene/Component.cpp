@@ -38,10 +38,7 @@ RoutineId Component::StartRoutine(Routine routine) {
 
 void Component::StopRoutine(RoutineId id) { scene()->routines().Stop(id); }
 
-void Component::StopAllRoutines() {
-    scene()->routines().StopOwnedBy(Id());
-    invokes_.clear();
-}
+void Component::StopAllRoutines() { scene()->routines().StopOwnedBy(Id()); }
 
 namespace {
 Routine DelayedCall(float delay, std::function<void()> fn) {
@@ -51,12 +48,11 @@ Routine DelayedCall(float delay, std::function<void()> fn) {
 }  // namespace
 
 RoutineId Component::InvokeAfter(float delay, std::function<void()> fn) {
-    RoutineId id = StartRoutine(DelayedCall(delay, std::move(fn)));
-    if (id) {
-        std::erase_if(invokes_, [&](RoutineId r) { return !scene()->routines().IsRunning(r); });
-        invokes_.push_back(id);
+    if (dead_ || !gameObject_->activeInHierarchy()) {
+        Log::Warning("routine not started: '", gameObject_->name(), "' is inactive");
+        return {};
     }
-    return id;
+    return scene()->routines().Start(this, DelayedCall(delay, std::move(fn)), true);
 }
 
 bool Component::Invoke(std::string_view method, float delay) {
@@ -70,9 +66,6 @@ bool Component::Invoke(std::string_view method, float delay) {
     return true;
 }
 
-void Component::CancelInvoke() {
-    for (RoutineId id : invokes_) scene()->routines().Stop(id);
-    invokes_.clear();
-}
+void Component::CancelInvoke() { scene()->routines().StopInvokesOf(Id()); }
 
 }  // namespace br

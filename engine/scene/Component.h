@@ -78,7 +78,8 @@ private:
     bool dead_ = false;          // marked for deletion at the end of the frame
     bool pendingDestroy_ = false;
     uint8_t callbacks_ = 0;      // which of Update / LateUpdate / FixedUpdate it overrides
-    std::vector<RoutineId> invokes_;
+    // A level holds a component a cube many times over: nothing more per component here (the
+    // scheduler knows which of its routines are delayed calls).
 };
 
 // Which frame hooks a component type overrides, found at compile time from the member types.

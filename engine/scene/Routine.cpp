@@ -64,11 +64,11 @@ const RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
     return const_cast<RoutineScheduler*>(this)->Find(id);
 }
 
-RoutineId RoutineScheduler::Start(const Object* owner, Routine routine) {
+RoutineId RoutineScheduler::Start(const Object* owner, Routine routine, bool invoke) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
     const uint64_t id = nextId_++;
-    entries_.push_back({h, owner ? owner->Id() : ObjectId{}, id});
+    entries_.push_back({h, owner ? owner->Id() : ObjectId{}, id, false, invoke});
     if (const ObjectId o = entries_.back().owner; o.index != 0) {
         if (o.index >= owned_.size()) owned_.resize(o.index + 1, 0);
         ++owned_[o.index];
@@ -99,6 +99,13 @@ void RoutineScheduler::StopOwnedBy(ObjectId owner) {
     if (owner.index == 0 || owner.index >= owned_.size() || owned_[owner.index] == 0) return;
     for (auto& e : entries_)
         if (e.owner == owner) Kill(e);
+    if (depth_ == 0) Compact();
+}
+
+void RoutineScheduler::StopInvokesOf(ObjectId owner) {
+    if (owner.index == 0 || owner.index >= owned_.size() || owned_[owner.index] == 0) return;
+    for (auto& e : entries_)
+        if (e.owner == owner && e.invoke) Kill(e);
     if (depth_ == 0) Compact();
 }
 

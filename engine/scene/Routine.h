@@ -92,9 +92,11 @@ struct RoutineId {
 class RoutineScheduler {
 public:
     ~RoutineScheduler();
-    RoutineId Start(const Object* owner, Routine routine);
+    // `invoke` marks a delayed call (Component::Invoke), which StopInvokesOf stops alone.
+    RoutineId Start(const Object* owner, Routine routine, bool invoke = false);
     void Stop(RoutineId id);
     void StopOwnedBy(ObjectId owner);
+    void StopInvokesOf(ObjectId owner);
     void StopAll();
     // Resumes routines waiting for a frame, for seconds or for a predicate.
     void RunFrame();
@@ -109,6 +111,7 @@ private:
         ObjectId owner;
         uint64_t id;
         bool killAfterResume = false;  // stopped from inside its own step
+        bool invoke = false;
     };
     void Kill(Entry& e);
     void Resume(Entry& e);

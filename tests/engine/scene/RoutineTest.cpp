@@ -98,8 +98,14 @@ TEST_F(RoutineTest, StoppingFromInsideTheRoutineIsSafe) {
 
 TEST_F(RoutineTest, InvokeAfterAndInvokeByName) {
     struct Caller : Component {
-        int calls = 0;
+        int calls = 0, ticks = 0;
         void Fire() { ++calls; }
+        Routine Tick() {
+            for (;;) {
+                ++ticks;
+                co_await NextFrame{};
+            }
+        }
     };
     auto* c = scene().CreateGameObject("c")->AddComponent<Caller>();
     int later = 0;
@@ -109,10 +115,18 @@ TEST_F(RoutineTest, InvokeAfterAndInvokeByName) {
     step(1);
     EXPECT_EQ(later, 1);
     EXPECT_FALSE(c->Invoke("Fire", 0.1f)) << "not a registered method";
+    // CancelInvoke stops the delayed calls only, never the component's own routines.
+    c->StartRoutine(c->Tick());
     c->InvokeAfter(0.1f, [&] { ++later; });
+    c->InvokeAfter(0.2f, [&] { ++later; });
     c->CancelInvoke();
-    step(10);
+    const int ticks = c->ticks;
+    step(20);
     EXPECT_EQ(later, 1);
+    EXPECT_EQ(c->ticks, ticks + 20);
+    c->InvokeAfter(0.1f, [&] { ++later; });
+    step(10);
+    EXPECT_EQ(later, 2) << "a cancel does not outlive its call";
 }
 
 TEST(EventTest, OrderUnsubscribeOwnersAndReentrancy) {
