@@ -8,7 +8,17 @@
 
 namespace br {
 
-GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(this) {}
+GameObject::GameObject(Scene* scene, std::string name)
+    : scene_(scene), name_(std::move(name)), tag_(InternTag("Untagged")), transform_(this) {}
+
+const std::string* GameObject::InternTag(std::string_view tag) {
+    // A deque: the strings never move, so the pointers objects hold stay good. The first entry
+    // is the default tag, the one nearly every object has.
+    static std::deque<std::string> tags{std::string("Untagged")};
+    for (const std::string& t : tags)
+        if (t == tag) return &t;
+    return &tags.emplace_back(tag);
+}
 
 GameObject::~GameObject() = default;
 

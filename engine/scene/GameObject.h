@@ -19,9 +19,11 @@ public:
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& tag() const { return *tag_; }
+    void SetTag(std::string_view tag) {
+        if (*tag_ != tag) tag_ = InternTag(tag);
+    }
+    bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) {
         if (layer_ == layer) return;
@@ -109,9 +111,12 @@ private:
     void WakeActive();
     void RunActivation(bool active);
 
+    // Tags are few and shared by many objects: each object points at the one copy of its tag.
+    static const std::string* InternTag(std::string_view tag);
+
     Scene* scene_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    const std::string* tag_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when the object joins the live scene

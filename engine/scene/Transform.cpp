@@ -16,7 +16,8 @@ void Transform::MarkDirty() {
     if (dirty_) return;
     dirty_ = true;
     if (watchers_ && staleHook) staleHook(this);
-    for (Transform* c : children_) c->MarkDirty();
+    if (children_)
+        for (Transform* c : *children_) c->MarkDirty();
 }
 
 void Transform::UpdateWorld() const {
@@ -127,7 +128,7 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
-    auto& siblings = parent_->children_;
+    auto& siblings = *parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     parent_ = nullptr;
 }
@@ -146,7 +147,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const bool wasRoot = parent_ == nullptr;
     DetachFromParent();
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        if (!parent_->children_) parent_->children_ = std::make_unique<std::vector<Transform*>>();
+        parent_->children_->push_back(this);
+    }
     if (scene) scene->OnParentChanged(owner_, wasRoot);
     if (worldPositionStays) {
         if (parent_) {
@@ -169,7 +173,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 Transform* Transform::Find(std::string_view name) const {
     const size_t slash = name.find('/');
     std::string_view head = name.substr(0, slash);
-    for (Transform* c : children_) {
+    for (Transform* c : children()) {
         if (c->owner_->name() != head) continue;
         if (slash == std::string_view::npos) return c;
         if (Transform* t = c->Find(name.substr(slash + 1))) return t;
@@ -185,13 +189,13 @@ Transform* Transform::root() {
 
 int Transform::GetSiblingIndex() const {
     if (!parent_) return owner_->scene() ? owner_->scene()->RootIndexOf(owner_) : 0;
-    auto& s = parent_->children_;
+    auto& s = *parent_->children_;
     return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
-    auto& s = parent_->children_;
+    auto& s = *parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -65,9 +66,9 @@ public:
     Transform* parent() const { return parent_; }
     // worldPositionStays: keep the world placement (local values change) or keep the local values.
     void SetParent(Transform* parent, bool worldPositionStays = true);
-    const std::vector<Transform*>& children() const { return children_; }
-    size_t childCount() const { return children_.size(); }
-    Transform* GetChild(size_t i) const { return children_[i]; }
+    const std::vector<Transform*>& children() const { return children_ ? *children_ : kNoChildren; }
+    size_t childCount() const { return children_ ? children_->size() : 0; }
+    Transform* GetChild(size_t i) const { return (*children_)[i]; }
     Transform* Find(std::string_view name) const;  // direct children; "a/b" walks down
     Transform* root();
     int GetSiblingIndex() const;
@@ -98,13 +99,15 @@ private:
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    // Made with the first child: most nodes (every cube of a level) have none.
+    std::unique_ptr<std::vector<Transform*>> children_;
+    static inline const std::vector<Transform*> kNoChildren;
 
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
-    mutable uint32_t worldVersion_ = 0;
     uint16_t watchers_ = 0;
+    mutable uint32_t worldVersion_ = 0;
 };
 
 }  // namespace br

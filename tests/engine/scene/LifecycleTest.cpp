@@ -186,6 +186,20 @@ TEST_F(LifecycleTest, ComponentLookupsFollowTheHierarchy) {
     EXPECT_EQ(scene().Find("leaf"), nullptr) << "inactive objects are not found";
 }
 
+TEST_F(LifecycleTest, TagsArePerObject) {
+    GameObject* a = scene().CreateGameObject("a");
+    GameObject* b = scene().CreateGameObject("b");
+    EXPECT_EQ(a->tag(), "Untagged");
+    a->SetTag("Player");
+    b->SetTag(std::string("Play") + "er");
+    EXPECT_TRUE(a->CompareTag("Player"));
+    EXPECT_EQ(&a->tag(), &b->tag()) << "one copy of a tag";
+    b->SetTag("Enemy");
+    EXPECT_TRUE(a->CompareTag("Player"));
+    EXPECT_TRUE(b->CompareTag("Enemy"));
+    EXPECT_FALSE(b->CompareTag("Player"));
+}
+
 TEST_F(LifecycleTest, AppNoticesReachActiveComponents) {
     struct Listener : Component {
         std::vector<std::string>* out = nullptr;

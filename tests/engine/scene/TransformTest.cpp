@@ -55,5 +55,28 @@ TEST_F(TransformTest, CyclesAreRefused) {
     EXPECT_EQ(b->transform()->parent(), a->transform());
 }
 
+TEST_F(TransformTest, ChildListsFromNoneAndBackToNone) {
+    GameObject* p = scene().CreateGameObject("p");
+    Transform* t = p->transform();
+    EXPECT_EQ(t->childCount(), 0u);
+    EXPECT_TRUE(t->children().empty());
+    EXPECT_EQ(t->Find("a"), nullptr);
+    GameObject* a = scene().CreateGameObject("a", t);
+    GameObject* b = scene().CreateGameObject("b", t);
+    GameObject* c = scene().CreateGameObject("c", b->transform());
+    EXPECT_EQ(t->Find("b/c"), c->transform());
+    b->transform()->SetSiblingIndex(0);
+    EXPECT_EQ(t->GetChild(0), b->transform());
+    EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+    // A dirty parent marks the children of its children dirty too.
+    t->SetLocalPosition({0, 3, 0});
+    EXPECT_TRUE(Near(c->transform()->position(), {0, 3, 0}));
+    a->transform()->SetParent(nullptr);
+    b->transform()->SetParent(nullptr);
+    EXPECT_EQ(t->childCount(), 0u);
+    EXPECT_TRUE(t->children().empty());
+    EXPECT_EQ(b->transform()->childCount(), 1u);
+}
+
 }  // namespace
 }  // namespace br::test
