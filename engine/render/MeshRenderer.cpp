@@ -18,19 +18,27 @@ Mesh* MeshRenderer::mesh() const {
 
 const glm::mat4& MeshRenderer::worldInverse() const {
     const Transform* t = transform();
-    const uint32_t version = t->worldVersion();
-    if (!inverseValid_ || version != inverseVersion_) {
-        inverse_ = glm::affineInverse(t->localToWorldMatrix());
-        inverseVersion_ = version;
-        inverseValid_ = true;
+    if (slot_ == SIZE_MAX) {
+        // Not drawn: worked out each time it is asked for.
+        static glm::mat4 scratch;
+        scratch = glm::affineInverse(t->localToWorldMatrix());
+        return scratch;
     }
-    return inverse_;
+    Inverse& inv = inverses_[slot_];
+    const uint32_t version = t->worldVersion();
+    if (!inv.valid || version != inv.version) {
+        inv.matrix = glm::affineInverse(t->localToWorldMatrix());
+        inv.version = version;
+        inv.valid = true;
+    }
+    return inv.matrix;
 }
 
 void MeshRenderer::OnEnable() {
     if (slot_ != SIZE_MAX) return;
     slot_ = all_.size();
     all_.push_back(this);
+    inverses_.emplace_back();
 }
 
 void MeshRenderer::OnDisable() {
@@ -39,7 +47,15 @@ void MeshRenderer::OnDisable() {
     all_[slot_] = all_.back();
     all_[slot_]->slot_ = slot_;
     all_.pop_back();
+    inverses_[slot_] = inverses_.back();
+    inverses_.pop_back();
     slot_ = SIZE_MAX;
+    // A level's objects show all their cubes for a moment while they are placed; the lists give
+    // that room back once most renderers are off again (a quarter full, so it seldom happens).
+    if (inverses_.capacity() > 4096 && inverses_.size() < inverses_.capacity() / 4) {
+        inverses_.shrink_to_fit();
+        all_.shrink_to_fit();
+    }
 }
 
 BR_REGISTER_COMPONENT(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }

@@ -44,12 +44,17 @@ public:
     const glm::mat4& worldInverse() const;
 
 private:
+    // The kept inverse lives beside the renderer's place in the list of enabled ones: a level's
+    // cubes are mostly hidden and need none.
+    struct Inverse {
+        glm::mat4 matrix{1.0f};
+        uint32_t version = 0;
+        bool valid = false;
+    };
     mutable Ref<MeshFilter> filter_;
-    mutable glm::mat4 inverse_{1.0f};
-    mutable uint32_t inverseVersion_ = 0;
-    mutable bool inverseValid_ = false;
     size_t slot_ = SIZE_MAX;
     static inline std::vector<MeshRenderer*> all_;
+    static inline std::vector<Inverse> inverses_;
 };
 
 }  // namespace br
