@@ -5,6 +5,7 @@
 // weights are normalised by their sum, so only their ratios matter. With every weight at 0 it
 // shows its first child.
 //
+//   // given: br::MixingCamera* mixer, float t
 //   mixer->SetWeight(0, 1 - t);   // small-ball view
 //   mixer->SetWeight(1, t);       // big-ball view
 #include <vector>

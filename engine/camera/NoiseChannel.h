@@ -8,6 +8,7 @@
 // frame time × frequency gain, so two channels with the same seed and gains give the same
 // offsets frame for frame.
 //
+//   // given: br::VirtualCamera* vcam
 //   auto* n = vcam->gameObject()->AddComponent<br::NoiseChannel>();
 //   n->positionAmplitude = {0.12f, 0.12f, 0.05f};
 //   n->amplitudeGain = 1.75f;   // a bomb's jolt

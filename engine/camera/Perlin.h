@@ -3,6 +3,7 @@
 // shake on every run and platform. Values lie in about -1..1 and are exactly 0 on the integer
 // lattice.
 //
+//   // given: float t
 //   br::Perlin noise(7);
 //   float wobble = noise.Noise(t * 8.0f, 0.37f, 0.0f);
 #include <array>

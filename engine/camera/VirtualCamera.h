@@ -8,6 +8,7 @@
 // `lookAt` target. It writes that placement back onto its node, so the node always shows where
 // the view is. A NoiseChannel on the same object adds shake on top (not written to the node).
 //
+//   // given: br::GameObject* go, br::GameObject* ball
 //   auto* v = go->AddComponent<br::VirtualCamera>();
 //   v->follow = ball;  v->followOffset = {0, 7.5f, -5.5f};  v->fieldOfView = 50;
 #include <cstdint>

@@ -8,11 +8,11 @@
 //   config.headless = true;
 //   config.screenshotPath = "shot.png"; config.screenshotFrame = 30;
 //   br::App app;
-//   app.Open(config);
-//   Engine::Get().LoadScene("Boot");
+//   if (!app.Open(config) || !Engine::Get().LoadScene("Boot")) return;  // each logs why
 //   app.Run(300);              // frames (or until closed); the quit notice runs once at the end
 //
 // A runner that feeds scripted input goes frame by frame instead:
+//   // given: br::App& app, br::Engine& engine, void (*FeedScript)()
 //   while (app.BeginFrame()) { FeedScript(); engine.RunFrame(app.FrameDelta()); app.EndFrame(); }
 //   app.NotifyQuitOnce();
 #include <cstdint>

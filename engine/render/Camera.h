@@ -4,6 +4,7 @@
 // the screen. Screen points are in
 // pixels of the current render target with (0, 0) at the bottom left, as Input reports them.
 //
+//   // given: br::Transform* ball
 //   glm::vec3 s = br::Camera::main()->WorldToScreenPoint(ball->position());  // s.z: distance
 #include <glm/glm.hpp>
 #include <vector>

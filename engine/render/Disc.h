@@ -6,6 +6,7 @@
 // 3 pi / 2 toward it. The disc draws through a MeshFilter and a MeshRenderer on its object (made
 // when missing); its mesh is rebuilt when a value changes through a setter.
 //
+//   // given: br::GameObject* go
 //   auto* ring = go->AddComponent<br::Disc>();
 //   ring->SetColor({1.0f, 0.83f, 0.0f, 1.0f});
 //   ring->SetRadius(0.6f);

@@ -3,6 +3,7 @@
 // five-value arguments of an indirect draw. A CPU copy of the contents is always kept, so code
 // and tests see what was uploaded even where no GL exists.
 //
+//   // given: uint32_t n
 //   auto args = std::make_shared<br::GpuBuffer>(br::GpuBuffer::Kind::IndirectArguments, 5, 4);
 //   args->SetData(std::vector<uint32_t>{36, n, 0, 0, 0});
 #include <cstdint>

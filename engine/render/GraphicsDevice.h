@@ -3,7 +3,7 @@
 // headless one made through EGL surfaceless, with no display at all. Everything in engine/render
 // asks HasGL() before touching GL, so a machine without GL still runs the game, undrawn.
 //
-//   if (!br::GraphicsDevice::InitHeadless()) GTEST_SKIP() << br::GraphicsDevice::LastError();
+//   if (!br::GraphicsDevice::InitHeadless()) br::Log::Warning("no GL, so nothing is drawn: ", br::GraphicsDevice::LastError());
 #include <cstdint>
 #include <string>
 

@@ -3,6 +3,7 @@
 // ambient light (a sky colour from above, a ground colour from below) and soft shadows from a
 // shadow map filtered over several taps.
 //
+//   // given: br::GameObject* go
 //   auto* sun = go->AddComponent<br::DirectionalLight>();
 //   go->transform()->SetEulerAngles({50, -30, 0});
 #include <vector>

@@ -2,6 +2,7 @@
 // Triangle meshes: the built-in shapes, meshes built from data (a voxel object's merged mesh),
 // and their GPU copy, made on first draw and again after MarkDirty().
 //
+//   // given: const std::vector<br::VoxelCell>& cells
 //   auto cube = br::Mesh::Cube();                       // shared, unit size, centred
 //   auto merged = br::VoxelMeshBuilder::Build(cells);   // hidden faces left out
 #include <array>

@@ -3,6 +3,7 @@
 // materials (one per submesh) and whether it casts and receives shadows. Renderers that share
 // mesh and material are drawn together in one instanced draw.
 //
+//   // given: br::GameObject* go, std::shared_ptr<br::Material> red
 //   go->AddComponent<br::MeshFilter>()->mesh = br::Mesh::Cube();
 //   auto* r = go->AddComponent<br::MeshRenderer>();
 //   r->materials = {red};

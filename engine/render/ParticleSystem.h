@@ -3,6 +3,7 @@
 // lifetime (each a min..max range), gravity and drag, colour and size over the particle's life.
 // Drawn by the renderer as camera-facing quads (unlit, blended) or as small lit cubes.
 //
+//   // given: br::GameObject* go, br::Color red, br::Color yellow, br::Color blue
 //   auto* fx = go->AddComponent<br::ParticleSystem>();
 //   fx->looping = false; fx->rateOverTime = 0; fx->bursts = {{0.0f, 60}};
 //   fx->startColors = {red, yellow, blue};            // confetti

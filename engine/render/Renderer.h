@@ -14,7 +14,7 @@
 //   auto& r = br::Renderer::Get();
 //   r.SetOffscreenTarget(540, 960);        // headless; the window sets its own
 //   br::Engine::Get().RunFrame(1 / 60.f);
-//   r.SaveScreenshot("shot.png");
+//   if (!r.SaveScreenshot("shot.png")) br::Log::Warning("no picture");  // no GL, or the file
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // (cmake/EmbedFiles.cmake), found by file name. Every program, the renderer's and the UI's, is
 // made by LinkProgram, which puts the target's prelude (the GLSL version line) first.
 //
-//   GLuint p = br::LinkProgram("UI", {br::ShaderSource("ui.vert")}, {br::ShaderSource("ui.frag")});
+//   unsigned p = br::LinkProgram("UI", {br::ShaderSource("ui.vert")}, {br::ShaderSource("ui.frag")});
 #include <initializer_list>
 #include <span>
 #include <string_view>

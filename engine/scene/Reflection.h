@@ -2,6 +2,12 @@
 // A small reflection table: each component type registers its name, a factory and its fields
 // once; scene and template files are read through it.
 //
+//   // at file scope
+//   struct Spinner : Component {
+//       float speed = 90;
+//       Ref<GameObject> target;
+//       void Flip() { speed = -speed; }
+//   };
 //   BR_REGISTER_COMPONENT(Spinner) {
 //       t.Field("speed", &Spinner::speed);
 //       t.Field("target", &Spinner::target);   // Ref<GameObject>: "@someId" in the file

@@ -1,10 +1,14 @@
 #pragma once
 // Timed routines: C++20 coroutines owned by a component.
 //
-//   Routine Blink() {
-//       while (true) { Toggle(); co_await Seconds{0.5f}; }
-//   }
-//   StartRoutine(Blink());
+//   // at file scope
+//   struct Blinker : Component {
+//       bool lit = false;
+//       Routine Blink() {
+//           while (true) { lit = !lit; co_await Seconds{0.5f}; }
+//       }
+//       void Start() override { StartRoutine(Blink()); }
+//   };
 //
 // A routine runs at once up to its first wait. Waits: NextFrame (resumes in the next frame's
 // routine phase), Seconds (scaled game time, so a time scale of 0.001 stretches it), RealSeconds

@@ -1,12 +1,20 @@
 #pragma once
 // Tweens: values animated over time with an ease, and sequences that chain them.
 //
-//   Tween::Move(transform, {0, 2, 0}, 0.5f).SetEase(Ease::OutBack).OnComplete([this] { Land(); });
-//   auto s = Tween::Sequence();
-//   s.Append(Tween::To([this] { return alpha; }, [this](float a) { alpha = a; }, 1.0f, 0.3f, this))
-//    .Join(Tween::LocalMove(panel, {0, 0, 0}, 0.3f).SetEase(Ease::OutBack))
-//    .AppendInterval(0.2f)
-//    .AppendCallback([this] { ShowCounters(); });
+//   // at file scope
+//   struct Hop : Component {
+//       Transform* panel = nullptr;
+//       float alpha = 0;
+//       bool landed = false, counting = false;
+//       void Start() override {
+//           Tween::Move(transform(), {0, 2, 0}, 0.5f).SetEase(Ease::OutBack).OnComplete([this] { landed = true; });
+//           auto s = Tween::Sequence();
+//           s.Append(Tween::To([this] { return alpha; }, [this](float a) { alpha = a; }, 1.0f, 0.3f, this))
+//            .Join(Tween::LocalMove(panel, {0, 0, 0}, 0.3f).SetEase(Ease::OutBack))
+//            .AppendInterval(0.2f)
+//            .AppendCallback([this] { counting = true; });
+//       }
+//   };
 //
 // A tween takes its start value when it starts (after its delay, or when its sequence reaches
 // it) and lands exactly on its end value. Tweens run in the frame's tween phase (after Update and

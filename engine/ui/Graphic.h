@@ -7,6 +7,7 @@
 // `fillAmount` of it, cut Horizontal (origin 0 = left, 1 = right) or Radial360 (origin
 // 0 = bottom, 1 = right, 2 = top, 3 = left; clockwise by default).
 //
+//   // given: br::GameObject* go
 //   auto* img = go->AddComponent<br::Image>();
 //   img->SetSprite(br::Sprite::Load("Sprites/Ring"));
 //   img->SetType(br::ImageType::Filled);

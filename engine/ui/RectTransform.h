@@ -7,6 +7,7 @@
 // parent's rect changes (a new screen size) the node moves with its anchors, keeping its anchored
 // position. A node without a RectTransform counts as a zero-size rect at its own origin.
 //
+//   // given: br::GameObject* go
 //   auto* rt = go->AddComponent<br::RectTransform>();
 //   rt->SetAnchors({0.5f, 1}, {0.5f, 1});      // top centre of the parent
 //   rt->SetPivot({0.5f, 1});

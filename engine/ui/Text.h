@@ -6,6 +6,7 @@
 // `autoSize` the label takes the largest whole size between `fontSizeMin` and `fontSizeMax` at
 // which the text fits its rect.
 //
+//   // given: br::GameObject* go
 //   auto* label = go->AddComponent<br::Text>();
 //   label->SetText("Level 3");
 //   label->SetFontSize(72);

@@ -4,8 +4,9 @@
 // object or below it in the hierarchy; it is deaf while it or a panel group above it is not
 // interactable (the press is still taken, so nothing beneath gets it).
 //
+//   // given: br::GameObject* go, br::Component* owner
 //   auto* button = go->AddComponent<br::Button>();      // with an Image on the same object
-//   button->onClick.Subscribe(owner, [] { ... });       // fires on release over the button
+//   button->onClick.Subscribe(owner, [] { br::Log::Info("clicked"); });   // on release over it
 //
 // In scene files a button's "onClick" lists calls to make: [{"target": "@ui", "method":
 // "StartGameButton"}] calls the registered method of the first component of that object which

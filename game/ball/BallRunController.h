@@ -5,6 +5,8 @@
 // `roadWidth` centred where the run began. After an "EOL" trigger the drive stops and the road's
 // run-out brakes the ball; once it has almost stopped the level is won.
 //
+//   // given: BallMovement* ballMovement
+//   #include "game/ball/BallMovement.h"
 //   ballMovement->LevelDone(nullptr);   // the run starts in the next frame
 #include <glm/glm.hpp>
 

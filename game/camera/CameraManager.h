@@ -7,6 +7,8 @@
 //
 // The ball's growth controller reports each new diameter to DimaterChange (subscribe it to the
 // controller's OnChangeDiameter):
+//   // given: CollectableController* controller, CameraManager* cm
+//   #include "game/collection/CollectableController.h"
 //   controller->OnChangeDiameter.Subscribe(cm, [cm](float d) { cm->DimaterChange(d); });
 #include "engine/camera/MixingCamera.h"
 #include "engine/core/Handle.h"

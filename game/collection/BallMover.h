@@ -2,7 +2,8 @@
 // The ball's mover as the growth controller on the same object sees it: the two calls it makes,
 // so that game/collection needs nothing from game/ball (BallMovement implements it).
 //
-//   if (BallMover* mover = GetComponent<BallMover>()) mover->ReleaseMovement();
+//   // given: br::Component* controller
+//   if (BallMover* mover = controller->GetComponent<BallMover>()) mover->ReleaseMovement();
 
 class BallMover {
 public:

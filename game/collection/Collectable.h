@@ -8,8 +8,9 @@
 // then "Collectable", with a body until it rests), or taken by the ball ("TakenCollectable",
 // collider off, isTake).
 //
-//   if (cube->Take(ballLevel)) FlyToHull(cube);     // the ball's attachment step
-//   cube->Activate(0.4f, minY);                     // knocked loose: falls, settles, is takeable again
+//   // given: Collectable* cube, int ballLevel, float minY, std::vector<Collectable*>& flying
+//   if (cube->Take(ballLevel)) flying.push_back(cube);   // the ball's attachment step: off to the hull
+//   cube->Activate(0.4f, minY);                          // knocked loose: falls, settles, is takeable again
 #include <glm/glm.hpp>
 
 #include "engine/physics/Collider.h"

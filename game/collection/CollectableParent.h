@@ -8,6 +8,9 @@
 // (DisableNonStaticCollider) and takes its cubes one by one (RemoveCollectable, through
 // Collectable::Take); once fewer than 94 % of its cubes remain it breaks and the rest fall loose.
 //
+//   // given: CollectableParent* parent, MaterialHelper* materialHelper, const LevelItemAndTransform& item, int ballLevel, glm::vec3 ballPos, float speed
+//   #include "game/collection/MaterialHelper.h"
+//   #include "game/levels/LevelData.h"
 //   parent->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
 //   parent->SetMaterial(ballLevel);  // grey while the ball is below `level`
 //   if (!parent->Move(ballPos, speed)) parent->DisableNonStaticCollider();  // the ball's contacts

@@ -2,9 +2,11 @@
 // The render sweep's thinning rule, kept apart from the scene so it can be checked on plain
 // positions. The sweep hands it one batch of a segment's cubes at a time:
 //
-//   std::vector<BatchCube> marks(n, BatchCube::Kept);   // Gone for cubes destroyed since the rebuild
+//   // given: std::span<const glm::vec3> positions, std::vector<uint32_t>& hidden, void (*Hide)(uint32_t)
+//   std::vector<BatchCube> marks(positions.size(), BatchCube::Kept);   // Gone: destroyed since the rebuild
 //   hidden.clear();
-//   if (ThinBatch(positions, marks, 0.07f, hidden)) ... // hide `hidden` in order, drop the Hidden marks
+//   if (ThinBatch(positions, marks, 0.07f, hidden))
+//       for (uint32_t i : hidden) Hide(i);   // in the order found; the Hidden marks are dropped after
 #include <glm/glm.hpp>
 
 #include <cstdint>

@@ -9,7 +9,8 @@
 // to its own collider and renderer point at the copy's. Unregistered components are not copied.
 // The copy's Awake and OnEnable run inside the call, its Start before its first frame.
 //
-//   br::GameObject* copy = InstantiateCopy(*cube, cube->transform()->position(), cube->transform()->rotation());
+//   // given: const br::GameObject& cube
+//   br::GameObject* copy = InstantiateCopy(cube, cube.transform()->position(), cube.transform()->rotation());
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 

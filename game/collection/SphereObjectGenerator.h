@@ -7,6 +7,7 @@
 // its new place and scale in 0.2 s. A grown ball's hull is handed out over a few frames, a
 // slice of whole directions a frame, each slice on one tween.
 //
+//   // given: SphereObjectGenerator* generator, float newDiameter, float diameter, int newLevel
 //   generator->Move(newDiameter - diameter, newLevel);   // from the growth routine
 #include <cstdint>
 #include <glm/glm.hpp>

@@ -7,6 +7,8 @@
 // A counter that had reached 0 and goes back above it shows its number again (the done mark
 // goes), so the player sees that the target needs cubes once more.
 //
+//   // given: ItemUI* item
+//   #include "game/hud/CubeTypeAndSprite.h"
 //   item->Init(CubeTypeAndSprite::Instance()->GetColorTypeSprite(ColorType::RED), 12, ColorType::RED);
 //   item->DecreaseCount();   // 11, with a bounce
 #include <cstdint>

@@ -13,8 +13,10 @@
 // SpawnText. A request whose colour has no free icon books when it comes up. When play ends the
 // routine flies the first queued order once more and stops; the rest are dropped, unbooked.
 //
+//   // given: InGamePanel* panel
+//   #include "game/hud/InGamePanel.h"
 //   TextController::Instance()->SpawnText(panel->GetItemTransform(ColorType::RED), ColorType::RED,
-//                                         [this] { Book(ColorType::RED); });
+//                                         [panel] { panel->DecreaseCube(ColorType::RED); });
 #include <cstdint>
 #include <deque>
 #include <functional>

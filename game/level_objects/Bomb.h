@@ -5,6 +5,8 @@
 // a sound play, the explosion effect is left behind and the bomb is gone. The ball's contacts then
 // knock cubes off the ball.
 //
+//   // given: Bomb* bomb, CollectableController* collectableController
+//   #include "game/collection/CollectableController.h"
 //   if (bomb->Destroy()) collectableController->BreakCubes();   // false once it has gone off
 #include "engine/core/Curve.h"
 #include "engine/render/MeshRenderer.h"

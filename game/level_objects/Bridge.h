@@ -6,6 +6,7 @@
 // the blocker moves on over the gap; once the bridge is complete it is switched off and the way
 // is open.
 //
+//   // given: Bridge* bridge, br::Transform* cube
 //   if (bridge->AddCube(cube)) { /* complete: the blocker is gone */ }
 //
 // A bridge too small for a single slot would never open: it opens at once, with one log line.

@@ -3,6 +3,9 @@
 // 1 s eased stroke each way, forever. Its direct children are elevator ground, so a ball resting
 // on them is carried by `velocity`, the platform's world displacement in its last update.
 //
+//   // given: const br::ControllerColliderHit& hit, br::CharacterController* ball
+//   #include "engine/physics/CharacterController.h"
+//   #include "engine/physics/Collider.h"
 //   if (auto* e = hit.collider->gameObject()->GetComponentInParent<Elevator>()) ball->Move(e->velocity);
 #include <glm/glm.hpp>
 

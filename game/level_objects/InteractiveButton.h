@@ -3,7 +3,8 @@
 // the cap sinks to `activeTransform` in 0.2 s, takes the pressed colour and `buttonPressed` is
 // raised, once; later presses do nothing.
 //
-//   button->buttonPressed.Subscribe(this, [this] { Open(); });
+//   // given: InteractiveButton* button, br::GameObject* gate
+//   button->buttonPressed.Subscribe(gate, [gate] { gate->SetActive(false); });   // the way opens
 #include "engine/core/Event.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"

@@ -4,6 +4,8 @@
 // lane runner takes over (BallMovement::LevelDone); the run to the road's "EOL" trigger, and the
 // ball's coming to rest after it, win the level. Levels without one end as before.
 //
+//   // given: GameManager* gm
+//   #include "game/core/GameManager.h"
 //   if (LaneRunFinish* f = LaneRunFinish::InScene()) f->Begin(); else gm->Success();
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"

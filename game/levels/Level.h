@@ -6,7 +6,8 @@
 // end. It also holds the level's targets and time, shows and hides its items for the level
 // pop-up, and greys out objects in grey mode.
 //
-//   level->OnLevelLoad.Subscribe(this, [this] { LevelLoad(); });
+//   // given: Level* level, br::Component* countdown
+//   level->OnLevelLoad.Subscribe(countdown, [countdown] { countdown->SetEnabled(true); });  // all placed
 //   level->OpenItems();   // when the level pop-up opens
 #include <memory>
 #include <string>

@@ -3,8 +3,10 @@
 // reach from its cubes, its targets and time. Used by `--describe-levels` and by the test over
 // every shipped level.
 //
+//   // given: const std::vector<std::shared_ptr<br::Material>>& library, std::shared_ptr<br::Material> grey
+//   std::string error;
 //   auto summary = LevelReport::Build("Levels/Level_3", library, grey, error);
-//   std::puts(LevelReport::Format(4, *summary).c_str());   // "level 4 ..."
+//   std::puts(summary ? LevelReport::Format(4, *summary).c_str() : error.c_str());   // "level 4 ..."
 #include <array>
 #include <cstdio>
 #include <memory>

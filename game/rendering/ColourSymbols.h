@@ -6,7 +6,7 @@
 // bar for yellow. Stored as "ColourSymbols" (int 0 or 1, default 0); the renderer follows it.
 //
 //   ColourSymbols::SetEnabled(true);      // stored at once, drawn from the next frame
-//   if (ColourSymbols::Enabled()) ...
+//   const int shape = ColourSymbols::Enabled() ? ColourSymbols::SymbolOf(ColorType::RED) : 0;   // a plus
 #include "game/core/Types.h"
 
 class ColourSymbols {

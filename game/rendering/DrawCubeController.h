@@ -6,6 +6,8 @@
 // renderers for two frames, then hand the drawing over to the batch. Placements are captured at
 // the rebuild only: this suits cubes that stand still, not cubes riding the ball.
 //
+//   // given: CollectableParent* parent
+//   #include "game/collection/CollectableParent.h"
 //   auto* cubes = DrawCubeController::Instance();
 //   cubes->UpdateCollectable(parent->transform(), parent->collectables);
 //   cubes->RendererActivate(parent->transform(), false);   // leave its cubes out of the batch

@@ -3,6 +3,7 @@
 // settings (each value committed as it is set, so a kill loses nothing already shown). A level is
 // named by its key: "L<index>" for the levels in order, "D<date>" for the daily level of a date.
 //
+//   // given: int index, float timeLeft
 //   const bool better = Bests::Record(Bests::LevelKey(index), timeLeft);   // on a win
 //   LevelBest b = Bests::Get(Bests::LevelKey(index));                        // b.won, b.timeLeft, b.stars
 #include <string>

@@ -8,9 +8,11 @@
 // The file is small: frames that repeat the last one are counted, not written; pointer moves are
 // written as small steps on a quarter-pixel grid; the ball's path is one point every few frames.
 //
+//   // given: const std::filesystem::path& path, const std::filesystem::path& copy
 //   std::string error;
 //   auto replay = ReadReplayFile(path, error);    // nothing and one clear line on a bad file
-//   WriteReplayFile(path, *replay, error);        // whole or not at all (written aside, renamed)
+//   if (!replay || !WriteReplayFile(copy, *replay, error))   // whole or not at all (written aside, renamed)
+//       br::Log::Warning(error);
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -7,9 +7,11 @@
 // Each loading of the game scene starts a level: the recorder draws the level's seed from the
 // run's randomness and reseeds with it, so a level can be replayed on its own.
 //
+//   // given: Replay replay
 //   auto& rec = Engine::Get().GetModule<ReplayRecorder>();    // last of the input modules
 //   rec.Play(std::move(replay));                              // instead: play one back
-//   ... frames ... rec.finished(), rec.outcome()
+//   while (!rec.finished()) Engine::Get().RunFrame(rec.FrameTime(1 / 60.f, false));
+//   const bool same = rec.endHash() == rec.replay().finalHash;   // the run repeated
 #include <filesystem>
 #include <optional>
 #include <string>

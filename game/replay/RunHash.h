@@ -5,8 +5,8 @@
 // the same hashes; the first second whose hash differs says when they parted.
 //
 //   auto& hash = Engine::Get().GetModule<RunHash>();   // before the level's scene loads
-//   ... frames ...
-//   hash.value();  hash.perSecond();
+//   for (int frame = 0; frame < 600; ++frame) Engine::Get().RunFrame(1 / 60.f);
+//   const uint64_t run = hash.value();                  // and hash.perSecond(), one a second
 //
 // It starts over whenever the game scene loads, so it always covers one level from its loading.
 #include <cstdint>

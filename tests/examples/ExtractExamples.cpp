@@ -5,10 +5,11 @@
 //
 // A README's examples are its ```cpp blocks; a header's are the indented lines ("//   code") of
 // the comment that opens it that end in a statement (their last line ends in ";" or "}"; other
-// indented lines are prose or data). An example's first line may be `// given: T a, U& b`: the
-// names it uses without making them, which become the function's parameters. #include lines move
-// to the top of the file, which includes the engine's runtime and scene and each header that has
-// an example.
+// indented lines are prose or data, and so is a block that opens with "{", a file's JSON). An
+// example's first line may be `// given: T a, U& b`: the names it uses without making them, which
+// become the function's parameters; or `// at file scope`: the example declares things (a
+// component, its registration) and goes outside any function. #include lines move to the top of
+// the file, which includes the engine's runtime and scene and each header that has an example.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -73,6 +74,13 @@ bool EndsAStatement(const Example& e) {
     return false;
 }
 
+// A file's JSON, shown in the comment: data, not code.
+bool IsData(const Example& e) {
+    for (const std::string& l : e.lines)
+        if (l.find_first_not_of(" \t") != std::string::npos) return l[l.find_first_not_of(" \t")] == '{';
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +100,7 @@ int main(int argc, char** argv) {
             std::vector<Example> found;
             FromHeader(name, lines, found);
             for (auto& e : found)
-                if (EndsAStatement(e)) examples.push_back(std::move(e));
+                if (EndsAStatement(e) && !IsData(e)) examples.push_back(std::move(e));
             if (!examples.empty() && examples.back().source == name) headers.push_back(name);
         }
     }
@@ -104,12 +112,15 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const Example& e : examples) {
         std::string params;
+        bool fileScope = false;
         std::ostringstream code;
         int line = e.line;
         bool first = true;
         for (const std::string& l : e.lines) {
             if (first && l.rfind("// given: ", 0) == 0) {
                 params = l.substr(10);
+            } else if (first && l == "// at file scope") {
+                fileScope = true;
             } else if (l.rfind("#include", 0) == 0) {
                 includes << l << "\n";
             } else {
@@ -118,9 +129,12 @@ int main(int argc, char** argv) {
             first = false;
             ++line;
         }
-        body << "namespace example_" << ++n << " {\nusing namespace br;\n[[maybe_unused]] void Example(" << params
-             << ") {\n"
-             << code.str() << "}\n}  // namespace example_" << n << "\n\n";
+        body << "namespace example_" << ++n << " {\nusing namespace br;\n";
+        if (fileScope)
+            body << code.str();
+        else
+            body << "[[maybe_unused]] void Example(" << params << ") {\n" << code.str() << "}\n";
+        body << "}  // namespace example_" << n << "\n\n";
     }
     const std::string text = includes.str() + "\n" + body.str();
     {
