@@ -5,10 +5,10 @@
 // BM_PlacedCubeParts breaks one placed cube down: the size of each part and the heap block it
 // takes (malloc's own header included). BM_GeneratedLevel places a generated level of 100 000
 // cubes and reports heap bytes per cube, the resident memory it added and the process's peak;
-// run it alone for a peak that is its own:
+// run each case alone for a peak that is its own:
 //
 //   build-rel/bench/bench_levels
-//   build-rel/bench/bench_levels --benchmark_filter=Generated
+//   build-rel/bench/bench_levels --benchmark_filter=GeneratedLevel/0
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -125,12 +125,10 @@ void BM_LoadLargestLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargestLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The heap a block of n bytes takes: malloc's usable size plus its 8-byte header.
+// The heap an object of T takes: glibc's chunk for the request (its 8-byte header added, rounded
+// up to 16, at least 32). Probing malloc instead reads whatever larger chunk it reused.
 template <class T> double Block() {
-    T* p = static_cast<T*>(::operator new(sizeof(T)));
-    const double bytes = static_cast<double>(malloc_usable_size(p)) + 8.0;
-    ::operator delete(p);
-    return bytes;
+    return static_cast<double>(std::max<size_t>(32, (sizeof(T) + 8 + 15) & ~size_t{15}));
 }
 
 double ResidentMb() {
@@ -178,7 +176,9 @@ VoxelObject GeneratedObject(int cubes, const std::vector<std::shared_ptr<Materia
 struct Placed {
     long long bytes = 0, allocations = 0;
 };
-Placed PlaceCopies(const Template& tpl, int copies) {
+// hideCubes: each object's cube group is hidden before the object is first shown, so its cubes
+// never join physics or the renderer's lists (as a level that hides the group at once).
+Placed PlaceCopies(const Template& tpl, int copies, bool hideCubes) {
     Scene& scene = Engine::Get().NewEmptyScene("Bench");
     // A first object of one cube makes what the level's first object makes once (the sound and
     // collection singletons, the tween pools), which a level has made before its items come.
@@ -190,7 +190,18 @@ Placed PlaceCopies(const Template& tpl, int copies) {
     Engine::Get().RunFrame(1.0f / 60.0f);
     Engine::Get().RunFrame(1.0f / 60.0f);
     const long long before = g_liveBytes.load(), allocationsBefore = g_allocations.load();
-    for (int i = 0; i < copies; ++i) Instantiate(tpl, scene, glm::vec3(static_cast<float>(i) * 10.0f, 0, 0), glm::quat(1, 0, 0, 0));
+    GameObject* holder = scene.CreateGameObject("Holder");
+    if (hideCubes) holder->SetActive(false);
+    for (int i = 0; i < copies; ++i) {
+        InstantiateOptions options;
+        options.parent = holder->transform();
+        options.position = glm::vec3(static_cast<float>(i) * 10.0f, 0, 0);
+        GameObject* go = Instantiate(tpl, scene, options);
+        if (!go || !hideCubes) continue;
+        if (auto* parent = go->GetComponent<CollectableParent>(); parent && parent->cubesParent)
+            parent->cubesParent->SetActive(false);
+    }
+    holder->SetActive(true);
     Engine::Get().RunFrame(1.0f / 60.0f);
     Engine::Get().RunFrame(1.0f / 60.0f);
     return {g_liveBytes.load() - before, g_allocations.load() - allocationsBefore};
@@ -211,7 +222,7 @@ void BM_PlacedCubeParts(benchmark::State& state) {
     Placed placed;
     for (auto _ : state) {
         Engine::Reset();
-        placed = PlaceCopies(*tpl, 1);
+        placed = PlaceCopies(*tpl, 1, state.range(0) != 0);
         state.PauseTiming();
         Engine::Reset();
         state.ResumeTiming();
@@ -233,7 +244,8 @@ void BM_PlacedCubeParts(benchmark::State& state) {
     state.counters["rest"] = bytes / kCubes - Block<GameObject>() - Block<Collectable>() -
                              Block<BoxCollider>() - Block<MeshFilter>() - Block<MeshRenderer>();
 }
-BENCHMARK(BM_PlacedCubeParts)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: the cubes shown while their object is placed, as the level does now; 1: hidden at once.
+BENCHMARK(BM_PlacedCubeParts)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A level of 100 000 cubes: ten copies of a 10 000-cube object.
 void BM_GeneratedLevel(benchmark::State& state) {
@@ -253,7 +265,7 @@ void BM_GeneratedLevel(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Reset();
         const double rss0 = ResidentMb();
-        placed = PlaceCopies(*tpl, kCopies);
+        placed = PlaceCopies(*tpl, kCopies, state.range(0) != 0);
         rssAdded = ResidentMb() - rss0;
         peak = PeakResidentMb();
         state.PauseTiming();
@@ -265,7 +277,7 @@ void BM_GeneratedLevel(benchmark::State& state) {
     state.counters["rss_added_mb"] = rssAdded;
     state.counters["peak_rss_mb"] = peak;
 }
-BENCHMARK(BM_GeneratedLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedLevel)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
