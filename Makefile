@@ -18,8 +18,13 @@ CMAKE_GEN  := -G Ninja
 deps:
 	@bash scripts/install-deps
 
+# Debug information: line tables and function names (-g1), which is what stack traces, sanitizer
+# reports and profilers read; full variable information would make every compile a quarter to a
+# third slower. A build for a debugger: cmake -S . -B build-gdb -DCMAKE_BUILD_TYPE=Debug.
+RELEASE_FLAGS := -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBR_TESTS=OFF
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo "$(RELEASE_FLAGS)" -DBR_TESTS=OFF
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,33 +37,56 @@ play: build
 # sanitizers advise: the game runs about five times faster than at -O0 and the suite plays it for
 # minutes. The tools are built (and checked) by $(BUILD) alone: no test runs them.
 $(TEST_BUILD)/build.ninja:
-	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
 	  -DBR_SANITIZE=ON -DBR_SHARED=ON -DBR_BENCH=OFF -DBR_TOOLS=OFF \
 	  -DBR_FAST_GAME=$(abspath $(BUILD))/blockroll -DBR_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots
 
 # `make test` is what CI runs. The four builds go side by side, each with a share of the cores (one
-# build alone leaves cores idle on its long files and links); then the suite and the fuzz targets
-# run side by side. The test build needs only the other builds' paths, not their outputs.
+# build alone leaves cores idle on its long files and links), and each group of tests starts as soon
+# as what it runs exists: the page in Chromium once the browser build is there (it plays in real
+# time, so it goes first), the long bot group once the sanitised build has its binary (it plays the
+# optimised game, while the rest of the test binaries compile), then everything else; the fuzz
+# targets build and run at a lower priority beside them.
 SHARE_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
-
-test: deps
-	+$(MAKE) --no-print-directory -j 5 JOBS=$(SHARE_JOBS) build web web-test-deps test-build fuzz-build
-	+$(MAKE) --no-print-directory -j 2 run-tests run-fuzz
-
-test-build: $(TEST_BUILD)/build.ninja
-	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
-	cmake --build $(TEST_BUILD) -j $(JOBS)
-
 # A failing test is run once more before the suite fails: LeakSanitizer's exit-time scan has been
 # seen to crash on its own ("Tracer caught signal 11") under a fully loaded machine after a test that
 # passed. A test that fails twice fails the suite; ctest's log shows every first failure.
+CTEST_JOBS ?= $(JOBS)
+CTEST = cd $(TEST_BUILD) && ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600 --repeat until-pass:2
+WEB_PAGE_TEST := ^WebPage\.
+
+test: deps
+	+$(MAKE) --no-print-directory -j 8 JOBS=$(SHARE_JOBS) CTEST_JOBS=$(JOBS) test-page test-long test-rest test-fuzz
+
+test-configure: $(TEST_BUILD)/build.ninja
+	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
+
+test-build: test-configure
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
 run-tests:
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	$(CTEST)
+
+# The steps of `make test` (the test build's two steps, one after the other, in one folder).
+.PHONY: test-configure test-long-build test-rest-build test-page test-long test-rest test-fuzz
+test-long-build: test-configure
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target test_long
+test-rest-build: test-long-build
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+test-page: build web web-test-deps test-configure
+	$(CTEST) -R '$(WEB_PAGE_TEST)'
+test-long: build test-long-build
+	$(CTEST) -L long
+test-rest: build web web-test-deps test-rest-build
+	$(CTEST) -LE long -E '$(WEB_PAGE_TEST)'
+test-fuzz: deps $(FUZZ_BUILD)/build.ninja
+	nice -n 10 cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	nice -n 10 bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_RUNS)
 
 # The fuzz targets (fuzz/README.md) need clang; they run under ASan and UBSan.
 $(FUZZ_BUILD)/build.ninja:
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBR_FUZZ=ON -DBR_TESTS=OFF -DBR_BENCH=OFF -DBR_TOOLS=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" -DBR_FUZZ=ON -DBR_TESTS=OFF -DBR_BENCH=OFF -DBR_TOOLS=OFF
 
 fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
