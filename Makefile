@@ -55,8 +55,17 @@ CTEST_JOBS ?= $(JOBS)
 CTEST = cd $(TEST_BUILD) && ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600 --repeat until-pass:2
 WEB_PAGE_TEST := ^WebPage\.
 
+# On a small machine (CI's two cores) the tests would starve the builds and each other, and the page
+# in Chromium plays in real time: there the builds finish first, then the suite and the fuzz targets
+# run side by side.
+ifeq ($(shell test $(JOBS) -ge 8 && echo wide),wide)
 test: deps
 	+$(MAKE) --no-print-directory -j 8 JOBS=$(SHARE_JOBS) CTEST_JOBS=$(JOBS) test-page test-long test-rest test-fuzz
+else
+test: deps
+	+$(MAKE) --no-print-directory -j 5 JOBS=$(SHARE_JOBS) build web web-test-deps test-build fuzz-build
+	+$(MAKE) --no-print-directory -j 2 run-tests run-fuzz
+endif
 
 test-configure: $(TEST_BUILD)/build.ninja
 	cmake -S . -B $(TEST_BUILD) -DBR_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
