@@ -3,7 +3,7 @@
 // each placed cube holds.
 //
 // BM_PlacedCubeParts breaks one placed cube down: the size of each part and the heap block it
-// takes (malloc's own header included). BM_GeneratedLevel places a generated level of 100 000
+// takes. BM_GeneratedLevel places a generated level of 100 000
 // cubes and reports heap bytes per cube, the resident memory it added and the process's peak;
 // run each case alone for a peak that is its own:
 //
@@ -125,10 +125,11 @@ void BM_LoadLargestLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargestLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The heap an object of T takes: glibc's chunk for the request (its 8-byte header added, rounded
-// up to 16, at least 32). Probing malloc instead reads whatever larger chunk it reused.
+// The heap an object of T takes as the counter counts it: the usable size of glibc's chunk for
+// the request (8-byte header added, rounded up to 16, at least 32; less the header). Probing
+// malloc instead reads whatever larger chunk it reused.
 template <class T> double Block() {
-    return static_cast<double>(std::max<size_t>(32, (sizeof(T) + 8 + 15) & ~size_t{15}));
+    return static_cast<double>(std::max<size_t>(32, (sizeof(T) + 8 + 15) & ~size_t{15}) - 8);
 }
 
 double ResidentMb() {
