@@ -158,8 +158,7 @@ void CollectableParent::EnableMeshRenderer(bool enabled) {
             if (c) c->EnableMeshRenderer(enabled);
         cubeRenderersOn_ = static_cast<int8_t>(enabled);
     }
-    // While the object is still opening its cubes are not all out: the merged mesh stays.
-    if (br::MeshRenderer* r = totalMeshRenderer()) r->SetEnabled(!enabled || Opening());
+    if (br::MeshRenderer* r = totalMeshRenderer()) r->SetEnabled(!enabled);
 }
 
 // ---- play ------------------------------------------------------------------------------
@@ -191,8 +190,7 @@ br::Collider* CollectableParent::nonStaticCollider() const {
 bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLevel) {
     if (ballLevel < level) return false;
     if (static_cast<int>(collectables.size()) == startCount) {
-        if (Opening()) hideTotalWhenOpen_ = true;
-        else if (totalMeshTransform) totalMeshTransform->SetActive(false);
+        if (totalMeshTransform) totalMeshTransform->SetActive(false);
         if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(false);
         if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
     }
@@ -206,7 +204,6 @@ bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLeve
     }
     StopAllRoutines();
     if (!breaking_.empty()) StartRoutine(BreakRest());  // the break goes on
-    if (Opening()) StartRoutine(OpenRest());            // and so does the opening
     EnableMeshRenderer(true);
     return true;
 }
@@ -229,7 +226,6 @@ bool CollectableParent::Unlist(Collectable* collectable) {
 }
 
 void CollectableParent::DestroyAll() {
-    while (Opening()) OpenSlice();  // every cube falls from where it is
     std::optional<glm::vec3> hole;
     for (br::Collider* c : br::PhysicsWorld::Get().OverlapSphere(transform()->position(), kHoleSearch))
         if (c->gameObject()->CompareTag("BlackHole")) hole = c->transform()->position();
@@ -321,58 +317,7 @@ void CollectableParent::DisableNonStaticCollider() {
             scene()->Destroy(control);
         rigidbody = nullptr;
     }
-    if (cubesParent && !cubesParent->activeSelf()) Open();
-}
-
-void CollectableParent::Open() {
-    br::Transform* root = cubesParent->transform();
-    if (root->childCount() <= kOpenPerFrame) {
-        cubesParent->SetActive(true);
-        return;
-    }
-    // The cubes are held back while the group goes on, then come out nearest the ball first:
-    // the ball takes where it touches.
-    if (!collectableController) collectableController = CollectableController::Instance();
-    const glm::vec3 ball = collectableController ? collectableController->transform()->position() : transform()->position();
-    std::vector<std::pair<float, br::GameObject*>> byDistance;
-    byDistance.reserve(root->childCount());
-    for (br::Transform* c : root->children()) {
-        br::GameObject* go = c->gameObject();
-        if (!go->activeSelf()) continue;
-        const glm::vec3 d = c->position() - ball;
-        byDistance.emplace_back(glm::dot(d, d), go);
-    }
-    for (auto& [d, go] : byDistance) go->SetActive(false);
-    std::stable_sort(byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    opening_.clear();
-    opening_.reserve(byDistance.size());
-    for (auto& [d, go] : byDistance) opening_.emplace_back(go);
-    openNext_ = 0;
-    cubesParent->SetActive(true);
-    OpenSlice();
-    if (Opening()) StartRoutine(OpenRest());
-}
-
-void CollectableParent::OpenSlice() {
-    const size_t end = std::min(opening_.size(), openNext_ + kOpenPerFrame);
-    for (; openNext_ < end; ++openNext_)
-        if (br::GameObject* go = opening_[openNext_].Get()) go->SetActive(true);
-    if (Opening()) return;
-    opening_.clear();
-    opening_.shrink_to_fit();
-    openNext_ = 0;
-    if (hideTotalWhenOpen_) {
-        hideTotalWhenOpen_ = false;
-        if (totalMeshTransform) totalMeshTransform->SetActive(false);
-        EnableMeshRenderer(cubeRenderersOn_ == 1);
-    }
-}
-
-br::Routine CollectableParent::OpenRest() {
-    while (Opening()) {
-        co_await br::NextFrame{};
-        OpenSlice();
-    }
+    if (cubesParent) cubesParent->SetActive(true);
 }
 
 br::Routine CollectableParent::WaitAndDestroyRigidbody() {

@@ -92,11 +92,7 @@ public:
     // it is broken): the caller then opens it and stops pushing.
     bool Move(const glm::vec3& ballPos, float forceMaqnite);
     // Opens the object: the movable collider goes, the cubes show to the attachment query.
-    // A big object opens over a few frames, this many cubes a frame, nearest the ball first (all
-    // at once, 16 000 cubes made a frame of 16 ms); its merged mesh goes on drawing it until the
-    // last are out.
     void DisableNonStaticCollider();
-    static constexpr size_t kOpenPerFrame = 2000;
     // Shoved by another pushed object: made movable (mass 1), no velocity of its own.
     void EnableRigidbody();
 
@@ -121,13 +117,6 @@ private:
     float breakMinY_ = 0.0f;
     void BreakSlice();
     br::Routine BreakRest();
-    std::vector<br::Ref<br::GameObject>> opening_;
-    size_t openNext_ = 0;
-    bool hideTotalWhenOpen_ = false;  // taken from while opening: the merged mesh goes at the end
-    bool Opening() const { return openNext_ < opening_.size(); }
-    void Open();
-    void OpenSlice();
-    br::Routine OpenRest();
     // Swaps the merged mesh for the movable one and gives the movable one a body if it has none.
     bool MakeMovable(float mass);
     br::Routine WaitAndDestroyRigidbody();

@@ -61,39 +61,6 @@ TEST_F(PlayTest, TakeRuleFollowsTheObjectLevel) {
     }
 }
 
-TEST_F(PlayTest, ABigObjectOpensOverFramesNearestTheBallFirstUnderItsMergedMesh) {
-    const int n = static_cast<int>(CollectableParent::kOpenPerFrame) + 500;
-    auto* p = samples::BuildObject(scene(), {.at = {5, 0, 5}, .level = 1, .cubes = n, .columns = 50, .size = 8.0f});
-    step();
-    p->DisableNonStaticCollider();
-    const glm::vec3 ball = controller->transform()->position();
-    size_t out = 0;
-    float farthestOut = 0.0f, nearestIn = 1e9f;
-    for (auto& c : p->collectables) {
-        const float d = glm::distance(c->transform()->position(), ball);
-        if (c->gameObject()->activeInHierarchy()) {
-            ++out;
-            farthestOut = std::max(farthestOut, d);
-        } else {
-            nearestIn = std::min(nearestIn, d);
-        }
-    }
-    EXPECT_EQ(out, CollectableParent::kOpenPerFrame);
-    EXPECT_LE(farthestOut, nearestIn);
-    // A take while it opens: the merged mesh still draws the cubes not out yet.
-    Collectable* first = nullptr;
-    for (auto& c : p->collectables)
-        if (c->gameObject()->activeInHierarchy()) first = c.Get();
-    ASSERT_TRUE(first && first->Take(1));
-    EXPECT_TRUE(p->totalMeshTransform->activeSelf());
-    step();
-    for (auto& c : p->collectables) EXPECT_TRUE(c->gameObject()->activeInHierarchy());
-    EXPECT_FALSE(p->totalMeshTransform->activeSelf());
-    // Opened once: a second contact changes nothing.
-    p->DisableNonStaticCollider();
-    for (auto& c : p->collectables) EXPECT_TRUE(c->gameObject()->activeInHierarchy());
-}
-
 TEST_F(PlayTest, ATakenCubeCannotBeTakenAgainAndACubeWithoutObjectAlwaysCan) {
     CollectableParent* p = MakeObject(100, 1);
     Collectable* cube = p->collectables.front().Get();
