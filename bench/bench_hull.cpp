@@ -19,6 +19,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/GameObject.h"
@@ -207,6 +209,26 @@ void BM_HullRecordsGame(benchmark::State& state) {
     Engine::Reset();
 }
 BENCHMARK(BM_HullRecordsGame)->Arg(25000)->Unit(benchmark::kMicrosecond);
+
+// The renderer's own gathering with the hull drawn as a render group: each frame the ball turns,
+// the carried cubes' records relative to the hull are kept (no cube moved within it), and only the
+// hull's matrix changes.
+void BM_HullRecordsGrouped(benchmark::State& state) {
+    const int carried = static_cast<int>(state.range(0));
+    World w = Build(carried, true);
+    w.hull->AddComponent<RenderGroup>();
+    Renderer& renderer = Renderer::Get();
+    renderer.GatherRecords();  // the records made once
+    for (auto _ : state) {
+        w.ball->transform()->Rotate({4.0f, 0, 0});
+        benchmark::DoNotOptimize(renderer.GatherRecords());
+    }
+    state.counters["ns_per_cube"] =
+        benchmark::Counter(static_cast<double>(carried), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+    Engine::Reset();
+}
+BENCHMARK(BM_HullRecordsGrouped)->Arg(25000)->Unit(benchmark::kMicrosecond);
 
 // The floor for the same records on the CPU: each cube's placement relative to the ball and its
 // inverse kept, so a frame is two matrix products a cube from the ball's new transform.

@@ -43,6 +43,11 @@ void MeshRenderer::OnEnable() {
 
 void MeshRenderer::OnDisable() {
     if (slot_ == SIZE_MAX) return;
+    if (uint32_t& entry = inverses_[slot_].groupEntry; entry != UINT32_MAX) {
+        groupEntries_[entry].root = nullptr;
+        freeGroupEntries_.push_back(entry);
+        entry = UINT32_MAX;
+    }
     // Swap-remove: the order of renderers means nothing, batching regroups them anyway.
     all_[slot_] = all_.back();
     all_[slot_]->slot_ = slot_;

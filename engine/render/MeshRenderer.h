@@ -51,7 +51,18 @@ private:
         glm::mat4 matrix{1.0f};
         uint32_t version = 0;
         bool valid = false;
+        uint32_t groupEntry = UINT32_MAX;  // in groupEntries_, for a member of a RenderGroup
     };
+    friend class Renderer;
+    // Members of a RenderGroup keep their record relative to the group's node here.
+    struct GroupEntry {
+        InstanceRecord record;  // relative to `root`
+        const Transform* root = nullptr;
+        uint64_t stamp = 0;  // the latest Transform::localStamp on the way when it was made
+    };
+    static inline std::vector<GroupEntry> groupEntries_;
+    static inline std::vector<uint32_t> freeGroupEntries_;
+
     mutable Ref<MeshFilter> filter_;
     size_t slot_ = SIZE_MAX;
     static inline std::vector<MeshRenderer*> all_;

@@ -18,6 +18,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderGroup.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
@@ -63,8 +64,28 @@ enum Variant : unsigned {
     kVariants = 256
 };
 
+// Where a program takes a group's placement and its hiding (RenderGroup, eye_side.glsl).
+struct GroupUniforms {
+    GLint group = -1, groupInverse = -1, hideFrom = -1, opaqueRadius = -1, meshRadius = -1;
+    void Find(GLuint program) {
+        group = glGetUniformLocation(program, "uGroup");
+        groupInverse = glGetUniformLocation(program, "uGroupInverse");
+        hideFrom = glGetUniformLocation(program, "uHideFrom");
+        opaqueRadius = glGetUniformLocation(program, "uOpaqueRadius");
+        meshRadius = glGetUniformLocation(program, "uMeshRadius");
+    }
+};
+
+// The radius around its origin that holds the whole mesh.
+float MeshRadius(const Mesh& mesh) {
+    float r2 = 0.0f;
+    for (const Mesh::Vertex& v : mesh.vertices) r2 = std::max(r2, glm::dot(v.position, v.position));
+    return std::sqrt(r2);
+}
+
 struct Program {
     GLuint id = 0;
+    GroupUniforms groupUniforms;
     GLint uViewProj = -1, uLightViewProj = -1, uBaseMapST = -1, uBaseColor = -1, uEmission = -1, uToLight = -1,
           uLightColor = -1, uAmbientSky = -1, uAmbientGround = -1, uShadowStrength = -1, uShadowTaps = -1, uEye = -1,
           uFirstRecord = -1, uRecordCount = -1, uSymbol = -1;
@@ -74,6 +95,8 @@ struct Program {
 struct Renderer::Keep {
     Program variants[kVariants];
     GLuint shadow = 0, shadowEyeFaces = 0, shadowGrouped = 0;
+    GroupUniforms shadowGroup, shadowEyeFacesGroup, shadowGroupedGroup;
+    const GroupUniforms* currentGroup = nullptr;  // of the program in use
     GLint uShadowViewProj = -1, uEyeFacesViewProj = -1, uEyeFacesToLight = -1;
     GLint uGroupedViewProj = -1, uGroupedToLight = -1, uGroupedFirst = -1, uGroupedCount = -1;
     // Grouped unit cubes: a vertex array with only the index list of kGroupCubes cubes' three
@@ -168,11 +191,14 @@ bool Renderer::EnsureGL() {
     gl_ = std::make_unique<Keep>();
     Keep& k = *gl_;
     k.shadow = Link("shadow.vert", "shadow.frag", "#define EYEFACES 0\n");
+    k.shadowGroup.Find(k.shadow);
     k.uShadowViewProj = glGetUniformLocation(k.shadow, "uViewProj");
     k.shadowEyeFaces = Link("shadow.vert", "shadow.frag", "#define EYEFACES 1\n");
+    k.shadowEyeFacesGroup.Find(k.shadowEyeFaces);
     k.uEyeFacesViewProj = glGetUniformLocation(k.shadowEyeFaces, "uViewProj");
     k.uEyeFacesToLight = glGetUniformLocation(k.shadowEyeFaces, "uToLight");
     k.shadowGrouped = Link("shadow.vert", "shadow.frag", "#define EYEFACES 1\n#define GROUPED 1\n");
+    k.shadowGroupedGroup.Find(k.shadowGrouped);
     k.uGroupedViewProj = glGetUniformLocation(k.shadowGrouped, "uViewProj");
     k.uGroupedToLight = glGetUniformLocation(k.shadowGrouped, "uToLight");
     k.uGroupedFirst = glGetUniformLocation(k.shadowGrouped, "uFirstRecord");
@@ -231,8 +257,9 @@ void Renderer::BindTarget() {
 }
 
 Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material, ShadowCastingMode shadows,
-                                    bool receive, bool unlit) {
-    const BatchKey key{mesh, material, submesh, static_cast<int>(shadows) | (receive ? 16 : 0) | (unlit ? 32 : 0)};
+                                    bool receive, bool unlit, const RenderGroup* group) {
+    const BatchKey key{mesh, material, group, submesh,
+                       static_cast<int>(shadows) | (receive ? 16 : 0) | (unlit ? 32 : 0)};
     auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
     if (added) {
         // Last frame's batches keep their record storage: no reallocation for a steady scene.
@@ -250,6 +277,13 @@ Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material,
         b->shadows = shadows;
         b->receive = receive;
         b->unlit = unlit;
+        b->group = group;
+        if (group) {
+            b->groupMatrix = group->transform()->localToWorldMatrix();
+            b->groupInverse = glm::affineInverse(b->groupMatrix);
+        } else {
+            b->groupMatrix = b->groupInverse = glm::mat4(1.0f);
+        }
         batches_.push_back(std::move(b));
     }
     return *batches_[it->second];
@@ -265,12 +299,52 @@ void Renderer::Gather(const Camera* camera) {
     // Consecutive renderers usually share everything: skip the lookup for them.
     const void* lastMesh = nullptr;
     const void* lastMat = nullptr;
+    const RenderGroup* lastGroup = nullptr;
     int lastFlags = -1;
     Batch* last = nullptr;
+    const std::vector<RenderGroup*>& groups = RenderGroup::All();
+    // A group's node and the inverse of its world matrix, worked out once a frame.
+    groupInverses_.clear();
+    for (const RenderGroup* g : groups) groupInverses_.push_back(glm::affineInverse(g->transform()->localToWorldMatrix()));
     for (MeshRenderer* r : MeshRenderer::All()) {
         Mesh* mesh = r->mesh();
         if (!mesh || mesh->indices.empty()) continue;
-        const glm::mat4& m = r->transform()->localToWorldMatrix();
+        const Transform* t = r->transform();
+        // In a group: the record relative to the group's node, made again only when a node on the
+        // way was placed or reparented since.
+        const RenderGroup* group = nullptr;
+        const InstanceRecord* relative = nullptr;
+        if (!groups.empty()) {
+            uint64_t stamp = t->localStamp();
+            size_t gi = 0;
+            for (const Transform* p = t->parent(); p && !group; p = p->parent()) {
+                for (gi = 0; gi < groups.size(); ++gi)
+                    if (groups[gi]->transform() == p) break;
+                if (gi < groups.size()) group = groups[gi];
+                else stamp = std::max(stamp, p->localStamp());
+            }
+            if (group) {
+                uint32_t& entry = MeshRenderer::inverses_[r->slot_].groupEntry;
+                if (entry == UINT32_MAX) {
+                    if (MeshRenderer::freeGroupEntries_.empty()) {
+                        entry = static_cast<uint32_t>(MeshRenderer::groupEntries_.size());
+                        MeshRenderer::groupEntries_.emplace_back();
+                    } else {
+                        entry = MeshRenderer::freeGroupEntries_.back();
+                        MeshRenderer::freeGroupEntries_.pop_back();
+                    }
+                    MeshRenderer::groupEntries_[entry].root = nullptr;
+                }
+                MeshRenderer::GroupEntry& e = MeshRenderer::groupEntries_[entry];
+                const Transform* root = group->transform();
+                if (e.root != root || stamp > e.stamp) {
+                    e.root = root;
+                    e.stamp = stamp;
+                    FillRecord(e.record, groupInverses_[gi] * t->localToWorldMatrix(), white);
+                }
+                relative = &e.record;
+            }
+        }
         const size_t subs = mesh->SubMeshCount();
         for (size_t s = 0; s < subs; ++s) {
             Material* mat = s < r->materials.size() && r->materials[s] ? r->materials[s].get()
@@ -278,19 +352,24 @@ void Renderer::Gather(const Camera* camera) {
                                                                           : fallback;
             const int flags = static_cast<int>(r->shadowCasting) | (r->receiveShadows ? 16 : 0);
             Batch* b;
-            if (s == 0 && subs == 1 && mesh == lastMesh && mat == lastMat && flags == lastFlags) {
+            if (s == 0 && subs == 1 && mesh == lastMesh && mat == lastMat && flags == lastFlags && group == lastGroup) {
                 b = last;
             } else {
-                b = &BatchFor(mesh, static_cast<int>(s), mat, r->shadowCasting, r->receiveShadows, false);
+                b = &BatchFor(mesh, static_cast<int>(s), mat, r->shadowCasting, r->receiveShadows, false, group);
                 if (subs == 1) {
                     lastMesh = mesh;
                     lastMat = mat;
                     lastFlags = flags;
+                    lastGroup = group;
                     last = b;
                 }
             }
+            if (relative) {
+                b->records.push_back(*relative);
+                continue;
+            }
             InstanceRecord& rec = b->records.emplace_back();
-            rec.matrix = m;
+            rec.matrix = t->localToWorldMatrix();
             rec.matrixInverse = r->worldInverse();
             rec.color = white;
         }
@@ -375,6 +454,7 @@ void Renderer::UseVariant(unsigned variant) {
         p.uFirstRecord = u("uFirstRecord");
         p.uRecordCount = u("uRecordCount");
         p.uSymbol = u("uSymbol");
+        p.groupUniforms.Find(p.id);
         glUseProgram(p.id);
         glUniform1i(u("uBaseMap"), 0);
         glUniform1i(u("uShadowMap"), 1);
@@ -384,6 +464,7 @@ void Renderer::UseVariant(unsigned variant) {
         glUseProgram(p.id);
         k.current = &p;
     }
+    k.currentGroup = &p.groupUniforms;
     if (p.cameraStamp == cameraStamp_) return;
     p.cameraStamp = cameraStamp_;
     const CameraUniforms& c = cameraUniforms_;
@@ -567,8 +648,26 @@ void Renderer::SetGroupRange(bool shadowPass, int first, int count) {
     glUniform1i(shadowPass ? k.uGroupedCount : k.current->uRecordCount, count);
 }
 
+void Renderer::SetGroupUniforms(const Batch* b) {
+    const GroupUniforms* u = gl_->currentGroup;
+    if (!u) return;
+    static const glm::mat4 identity(1.0f);
+    const glm::mat4& m = b ? b->groupMatrix : identity;
+    const glm::mat4& inverse = b ? b->groupInverse : identity;
+    glUniformMatrix4fv(u->group, 1, GL_FALSE, glm::value_ptr(m));
+    glUniformMatrix4fv(u->groupInverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    // The eye as a point, the sun as a direction (kept of unit length) in the group's space.
+    glm::vec4 from = inverse * passEye_;
+    if (passEye_.w == 0.0f) from = glm::vec4(glm::normalize(glm::vec3(from)), 0.0f);
+    glUniform4fv(u->hideFrom, 1, glm::value_ptr(from));
+    const float radius = b && b->group ? b->group->opaqueRadius : 0.0f;
+    glUniform1f(u->opaqueRadius, radius);
+    if (radius > 0.0f) glUniform1f(u->meshRadius, MeshRadius(*b->mesh));
+}
+
 void Renderer::DrawBatch(Batch& b, DrawPath path, bool shadowPass) {
     if (b.records.empty()) return;
+    SetGroupUniforms(&b);
     if (path == DrawPath::Grouped) {
         Keep& k = *gl_;
         BindGroupList(*b.mesh);
@@ -607,6 +706,7 @@ void Renderer::DrawBatch(Batch& b, DrawPath path, bool shadowPass) {
 void Renderer::DrawIndirect(IndirectDraw& d, DrawPath path, bool shadowPass) {
     auto records = d.material->GetBuffer("_PerInstanceItemData");
     if (!records || records->released() || d.args->released()) return;
+    SetGroupUniforms(nullptr);
     if (path == DrawPath::Grouped) {
         // The caller's instances, many cubes per instance: its records as a buffer texture, and
         // arguments of our own over the group's index list.
@@ -708,11 +808,16 @@ void Renderer::ShadowPass(const DirectionalLight& light, const Camera* camera) {
     glUseProgram(k.shadow);
     glUniformMatrix4fv(k.uShadowViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     k.current = nullptr;
+    k.currentGroup = &k.shadowGroup;
+    passEye_ = glm::vec4(toLight, 0.0f);
     GLuint program = k.shadow;
     auto use = [&](DrawPath path) {
         const GLuint want = path == DrawPath::Grouped ? k.shadowGrouped : path == DrawPath::EyeFaces ? k.shadowEyeFaces
                                                                                                      : k.shadow;
         if (want != program) glUseProgram(program = want);
+        k.currentGroup = want == k.shadowGrouped    ? &k.shadowGroupedGroup
+                         : want == k.shadowEyeFaces ? &k.shadowEyeFacesGroup
+                                                    : &k.shadowGroup;
     };
     for (auto& b : batches_) {
         if (b->shadows == ShadowCastingMode::Off || b->material->transparent) continue;
@@ -753,6 +858,7 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     CameraUniforms& cu = cameraUniforms_;
     cu.viewProj = camera.viewProjectionMatrix();
     cu.eye = camera.transform()->position();
+    passEye_ = glm::vec4(cu.eye, 1.0f);
     if (light) {
         cu.toLight = -glm::normalize(light->transform()->forward());
         cu.lightColor = Rgb(light->color) * light->intensity;
@@ -837,6 +943,13 @@ void Renderer::RenderScene() {
     for (Camera* c : cameras) CameraPass(*c, light);
     indirect_.clear();
     LeaveStateForUI();
+}
+
+size_t Renderer::GatherRecords() {
+    Gather(Camera::main());
+    size_t n = 0;
+    for (const auto& b : batches_) n += b->records.size();
+    return n;
 }
 
 void Renderer::OnPhase(FramePhase phase) {

@@ -32,6 +32,7 @@ namespace br {
 
 class Camera;
 class DirectionalLight;
+class RenderGroup;
 
 struct RenderStats {
     int drawCalls = 0;        // main passes
@@ -84,6 +85,9 @@ public:
     [[nodiscard]] bool SaveScreenshot(const std::string& path);
 
     const RenderStats& stats() const { return stats_; }
+    // Groups the active scene's renderers and particles into batches and fills their records, as
+    // RenderScene does first (no GL needed; benchmarks time it). Returns the records filled.
+    size_t GatherRecords();
 
     void OnPhase(FramePhase phase) override;
 
@@ -98,6 +102,9 @@ private:
         std::vector<InstanceRecord> records;
         size_t bufferOffset = 0;  // bytes into the frame's instance buffer
         DrawPaths paths;          // set by ChoosePaths once the records are uploaded
+        // Members of a RenderGroup: records relative to its node, placed by the node's matrix.
+        const RenderGroup* group = nullptr;
+        glm::mat4 groupMatrix{1.0f}, groupInverse{1.0f};
     };
     struct IndirectDraw {
         std::shared_ptr<Mesh> mesh;
@@ -114,7 +121,11 @@ private:
     void EnsureTarget();
     void BindTarget();
     void Gather(const Camera* firstCamera);
-    Batch& BatchFor(Mesh* mesh, int submesh, Material* material, ShadowCastingMode shadows, bool receive, bool unlit);
+    Batch& BatchFor(Mesh* mesh, int submesh, Material* material, ShadowCastingMode shadows, bool receive, bool unlit,
+                    const RenderGroup* group = nullptr);
+    // The group placement and hiding uniforms of the program in use, for `b` (null: no group),
+    // seen from the pass's eye or sun.
+    void SetGroupUniforms(const Batch* b);
     void UploadInstances();
     // The one place where each batch's and indirect draw's paths are chosen (after the upload:
     // whether records fit the records texture depends on the frame's total).
@@ -151,6 +162,7 @@ private:
     struct BatchKey {
         const void* mesh;
         const void* material;
+        const void* group;
         int submesh;
         int flags;
         bool operator==(const BatchKey&) const = default;
@@ -159,6 +171,7 @@ private:
         size_t operator()(const BatchKey& k) const {
             size_t h = std::hash<const void*>()(k.mesh);
             h ^= std::hash<const void*>()(k.material) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h ^= std::hash<const void*>()(k.group) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             return h ^ (static_cast<size_t>(k.submesh) << 8) ^ static_cast<size_t>(k.flags);
         }
     };
@@ -176,6 +189,8 @@ private:
     CameraUniforms cameraUniforms_;
     uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
+    std::vector<glm::mat4> groupInverses_;  // of RenderGroup::All(), this frame
+    glm::vec4 passEye_{0.0f};  // the pass's eye (w = 1) or toward the sun (w = 0), world space
     int shadowTaps_ = 0;
     RenderStats stats_;
 };

@@ -40,18 +40,21 @@ void Transform::UpdateWorld() const {
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
+    localStamp_ = ++localStamps_;
     dirty_ = false;  // force the walk: MarkDirty stops at dirty nodes
     MarkDirty();
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
     localRotation_ = q;
+    localStamp_ = ++localStamps_;
     dirty_ = false;
     MarkDirty();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
     localScale_ = s;
+    localStamp_ = ++localStamps_;
     dirty_ = false;
     MarkDirty();
 }
@@ -59,6 +62,7 @@ void Transform::SetLocalScale(const glm::vec3& s) {
 void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     localPosition_ = p;
     localRotation_ = q;
+    localStamp_ = ++localStamps_;
     dirty_ = false;
     MarkDirty();
 }
@@ -165,6 +169,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             localScale_ = worldScale;
         }
     }
+    localStamp_ = ++localStamps_;
     dirty_ = false;
     MarkDirty();
     owner_->OnHierarchyChanged();

@@ -48,6 +48,10 @@ public:
         return worldVersion_;
     }
     glm::mat4 worldToLocalMatrix() const;
+    // Grows whenever this node's own placement or parent is set (one count for all nodes): what
+    // was derived from the placements between a node and an ancestor holds while none of the
+    // nodes on the way has a later stamp, however the ancestor itself moves.
+    uint64_t localStamp() const { return localStamp_; }
 
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -108,6 +112,8 @@ private:
     mutable bool dirty_ = true;
     uint16_t watchers_ = 0;
     mutable uint32_t worldVersion_ = 0;
+    uint64_t localStamp_ = 0;
+    static inline uint64_t localStamps_ = 0;
 };
 
 }  // namespace br

@@ -1,6 +1,7 @@
 #include "game/rendering/DrawCubeController.h"
 
 #include "game/rendering/ColourSymbols.h"
+#include "game/rendering/HullGroup.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -170,6 +171,7 @@ void DrawCubeController::Start() {
 }
 
 void DrawCubeController::LateUpdate() {
+    KeepHullGroup(hullGroup_);
     if (renderFlag) BatchDraw();
 }
 

@@ -22,6 +22,7 @@
 #include "engine/render/GpuBuffer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderGroup.h"
 #include "engine/render/RenderTypes.h"
 #include "game/collection/Collectable.h"
 #include "game/core/Singleton.h"
@@ -101,6 +102,7 @@ private:
     void BatchDraw();
     CollectableParentInfo* Find(br::Transform* node);
 
+    br::Ref<br::RenderGroup> hullGroup_;  // the ball's hull, drawn as one group (HullGroup.h)
     uint64_t lastDrawTarget_ = UINT64_MAX;  // the rendered-frame count the last draw went to
     uint64_t lastDrawBuild_ = 0;  // which rebuild's buffers the last draw used
     uint64_t build_ = 0;

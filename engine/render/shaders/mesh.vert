@@ -40,9 +40,6 @@ out float vAlpha;
 #if TEXTURED
 out vec2 vUv;
 #endif
-#if EYEFACES
-uniform vec3 uEye;
-#endif
 #if SYMBOLS
 // Where on its face a fragment lies, for the colour-blind symbol (see mesh.frag): a unit cube's
 // own corner for cubes drawn from their corners, the face's texture coordinates otherwise.
@@ -56,12 +53,14 @@ void main() {
 #if GROUPED
     GroupedCube();
 #endif
+    bool hidden = HiddenInGroup(iMatrix);
 #if EYEFACES
-    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uEye - iMatrix[3].xyz));
+    // In the group's space: the same sides as in the world's.
+    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uHideFrom.xyz - iMatrix[3].xyz));
 #else
     vec3 corner = aPosition;
 #endif
-    vec4 world = iMatrix * vec4(corner, 1.0);
+    vec4 world = uGroup * (iMatrix * vec4(corner, 1.0));
 #if SYMBOLS && DERIVED
     vFace = corner;
 #elif SYMBOLS
@@ -73,7 +72,7 @@ void main() {
     vAlbedo = uBaseColor * iColor;
     vWorld = world.xyz;
 #if GROUPED
-    if (!live) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+    if (!live) hidden = true;
 #endif
 #else
     vec4 albedo = uBaseColor * aColor * iColor;
@@ -81,7 +80,7 @@ void main() {
     vUv = aUv * uBaseMapST.xy + uBaseMapST.zw;
 #endif
 #if LIT
-    vec3 n = normalize(transpose(mat3(iMatrixInverse)) * aNormal);
+    vec3 n = normalize(transpose(mat3(uGroupInverse)) * (transpose(mat3(iMatrixInverse)) * aNormal));
     vAlbedo = vec4(albedo.rgb, n.y * 0.5 + 0.5);
 #if ALPHA
     vAlpha = albedo.a;
@@ -98,4 +97,5 @@ void main() {
     vAlbedo = albedo;
 #endif
 #endif
+    if (hidden) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
 }

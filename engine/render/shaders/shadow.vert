@@ -11,13 +11,18 @@ void main() {
 #if GROUPED
     GroupedCube();
 #endif
-    // The sun is far away: the faces toward it are those on its side in the cube's own axes.
-    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uToLight));
-    gl_Position = uViewProj * (iMatrix * vec4(corner, 1.0));
+    // The sun is far away: the faces toward it are those on its side in the cube's own axes
+    // (uHideFrom: toward the sun in the group's space).
+    vec3 corner = EyeSideCorner(aPosition, EyeSide(iMatrix, uHideFrom.xyz));
+    gl_Position = uViewProj * (uGroup * (iMatrix * vec4(corner, 1.0)));
 #if GROUPED
     if (!live) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
 #endif
+    if (HiddenInGroup(iMatrix)) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
 }
 #else
-void main() { gl_Position = uViewProj * (iMatrix * vec4(aPosition, 1.0)); }
+void main() {
+    gl_Position = uViewProj * (uGroup * (iMatrix * vec4(aPosition, 1.0)));
+    if (HiddenInGroup(iMatrix)) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+}
 #endif

@@ -1,0 +1,177 @@
+// Drawn frames with a grown ball: the autoplay bot plays a level undrawn until the ball carries a
+// given number of cubes, then the software renderer (headless EGL, 540 x 960) draws each frame,
+// finished on the GPU (glFinish), while the bot plays on. Prints the median, p90 and worst
+// finished frame, the fps the median gives, and the renderer's draw calls, instances and
+// triangles a frame.
+//
+//   build/bench/bench_grown_ball [cubes] [frames] [level] [--shot FILE] [--beside OTHER]
+//     defaults: 25000 cubes, 600 drawn frames, level 25; --shot writes the last drawn frame as
+//     PNG; --beside runs another build's bench_grown_ball with the same arguments at the same
+//     time (old and new under the same load) and prints its lines after these, marked "beside".
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
+#include "engine/render/GL.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Renderer.h"
+#if __has_include("engine/render/RenderGroup.h")
+#include "engine/render/RenderGroup.h"
+#define HAS_RENDER_GROUPS 1
+#endif
+#include "engine/runtime/Engine.h"
+#include "engine/storage/Settings.h"
+#include "game/bot/AutoPlay.h"
+#include "game/collection/CollectableController.h"
+#include "game/core/Singleton.h"
+
+namespace {
+
+// CPU time of the whole process (every thread, the rasteriser's too) and of this thread alone:
+// less moved by other work on the machine than the wall clock.
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+int Run(int cubes, int frames, int level, const std::string& shot) {
+    using namespace br;
+    Engine::Reset();
+    SingletonRegistry::ResetAll();
+    Random::Seed(7);
+    const auto dir = std::filesystem::temp_directory_path() / ("br-bench-grown-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Paths::SetDataDir(dir);
+    if (!Settings::OpenDefault()) return 1;  // logged
+    Settings::SetInt("LevelIndex", level - 1);
+    Engine& engine = Engine::Get();
+    engine.SetBuildOrder({"Boot", "Game"});
+    engine.GetModule<AutoPlay>();
+    App app;
+    AppConfig config;
+    config.headless = true;
+    config.draw = false;  // undrawn while the ball grows
+    if (!app.Open(config)) return 1;
+    if (!engine.LoadScene("Game")) return 1;
+    const auto carried = [] {
+        CollectableController* cc = CollectableController::Instance();
+        return cc ? cc->InsideCubeCount() : 0;
+    };
+    int played = 0;
+    for (; carried() < cubes && played < 60 * 60 * 20; ++played) {
+        Input::BeginFrame();
+        engine.RunFrame(1.0f / 60.0f);
+    }
+    std::printf("level %d: %d cubes on the ball after %d undrawn frames\n", level, carried(), played);
+    if (!GraphicsDevice::InitHeadless()) {
+        std::printf("no headless OpenGL: %s\n", GraphicsDevice::LastError().c_str());
+        return 1;
+    }
+    Renderer& renderer = Renderer::Get();
+    renderer.SetOffscreenTarget(540, 960);
+    std::vector<double> ms;
+    RenderStats stats;
+    double cpu0 = 0, thread0 = 0;
+    for (int i = -30; i < frames; ++i) {  // the first frames make the GL side
+        if (i == 0) {
+            cpu0 = ProcessCpuMs();
+            thread0 = ThreadCpuMs();
+        }
+        Input::BeginFrame();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.RunFrame(1.0f / 60.0f);
+        glFinish();
+        const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (i >= 0) ms.push_back(t);
+        stats = renderer.stats();
+    }
+    const double cpu = (ProcessCpuMs() - cpu0) / frames, thread = (ThreadCpuMs() - thread0) / frames;
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2], p90 = ms[ms.size() * 9 / 10];
+    std::printf("drawn 540x960: %zu frames, median %.2f ms (%.1f fps), p90 %.2f ms, max %.2f ms, %d cubes on the "
+                "ball at the end\n",
+                ms.size(), median, 1000.0 / median, p90, ms.back(), carried());
+    std::printf("CPU a frame: %.2f ms in all threads, %.2f ms in the game's thread\n", cpu, thread);
+    std::printf("last frame: %d draw calls, %d shadow draw calls, %lld instances, %lld triangles\n", stats.drawCalls,
+                stats.shadowDrawCalls, static_cast<long long>(stats.instances), static_cast<long long>(stats.triangles));
+    if (!shot.empty() && !renderer.SaveScreenshot(shot)) std::printf("screenshot not written\n");
+#if HAS_RENDER_GROUPS
+    // The same frame drawn again with nothing hidden in the render groups: the pixels that differ.
+    std::vector<uint8_t> hiding, all;
+    int w = 0, h = 0;
+    std::vector<float> radii;
+    for (RenderGroup* g : RenderGroup::All()) radii.push_back(g->opaqueRadius);
+    if (!radii.empty()) renderer.RenderScene();  // the 3D pass alone, as below
+    if (!radii.empty() && renderer.ReadPixels(hiding, w, h)) {
+        for (RenderGroup* g : RenderGroup::All()) g->opaqueRadius = 0.0f;
+        renderer.RenderScene();
+        if (renderer.ReadPixels(all, w, h)) {
+            size_t differ = 0;
+            for (size_t i = 0; i < all.size(); i += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(int(all[i + c]) - int(hiding[i + c])) > 8) {
+                        ++differ;
+                        break;
+                    }
+            std::printf("hidden cubes left out: %zu of %d pixels differ from drawing them all (opaque radius %.3f)\n",
+                        differ, w * h, radii[0]);
+        }
+        for (size_t i = 0; i < radii.size(); ++i) RenderGroup::All()[i]->opaqueRadius = radii[i];
+    }
+#endif
+    std::fflush(stdout);
+    app.Close();
+    Engine::Reset();
+    Settings::Close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    br::Log::SetQuiet(true);
+    std::vector<std::string> args;
+    std::string beside, shot;
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a == "--beside" && k + 1 < argc) beside = argv[++k];
+        else if (a == "--shot" && k + 1 < argc) shot = argv[++k];
+        else args.push_back(a);
+    }
+    const int cubes = args.size() > 0 ? std::atoi(args[0].c_str()) : 25000;
+    const int frames = std::max(args.size() > 1 ? std::atoi(args[1].c_str()) : 600, 1);
+    const int level = args.size() > 2 ? std::atoi(args[2].c_str()) : 25;
+    FILE* other = nullptr;
+    if (!beside.empty()) {
+        std::string cmd = beside;
+        for (const std::string& a : args) cmd += " " + a;
+        other = popen(cmd.c_str(), "r");
+    }
+    const int rc = Run(cubes, frames, level, shot);
+    if (other) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, other)) std::printf("beside  %s", line);
+        pclose(other);
+    }
+    return rc;
+}
