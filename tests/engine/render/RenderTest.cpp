@@ -12,6 +12,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderGroup.h"
 #include "engine/render/Renderer.h"
 #include "samples/CubeField.h"
 #include "support/EngineFixture.h"
@@ -321,6 +322,88 @@ TEST_F(HeadlessRender, ACubeMovedByItsParentIsDrawnAsIfItHadAlwaysBeenThere) {
     size_t off = 0;
     for (size_t i = 0; i < moved.rgba.size(); ++i) off += moved.rgba[i] != fresh.rgba[i];
     EXPECT_EQ(off, 0u);
+}
+
+// A render group's members keep records relative to the group's node: they look as they do
+// ungrouped however the node turns, a member placed anew within the group moves in the picture,
+// and members inside the opaque sphere, or wholly behind it from the eye or the sun, are left
+// out without changing the picture where that sphere really is opaque.
+TEST_F(HeadlessRender, AGroupLooksAsItsMembersUngroupedAndHidesWhatItsOpaqueSphereCovers) {
+    auto stage = samples::BuildStage(scene(), 20.0f, {0, 4, -6});
+    stage.camera->transform()->LookAt({0, 1, 0});
+    GameObject* ball = scene().CreateGameObject("Ball");
+    ball->transform()->SetPosition({0, 1.2f, 0});
+    GameObject* hull = scene().CreateGameObject("Hull", ball->transform());
+    auto red = std::make_shared<Material>("Red");
+    red->SetColor({0.9f, 0.2f, 0.1f, 1});
+    auto green = std::make_shared<Material>("Green");
+    green->SetColor({0.2f, 0.8f, 0.3f, 1});
+    // Shell cubes on direction nodes (a chain of nodes to the group), open toward the eye, inner
+    // cubes, and spheres (drawn from their vertices and normals).
+    std::vector<GameObject*> inner;
+    const int n = 300;
+    for (int i = 0; i < n; ++i) {
+        const float y = 1.0f - (i + 0.5f) * 2.0f / n, r = std::sqrt(1.0f - y * y), a = 2.39996f * i;
+        const glm::vec3 dir(std::cos(a) * r, y, std::sin(a) * r);
+        if (i % 10 == 0) {
+            GameObject* in = scene().CreateGameObject("Inner", hull->transform());
+            in->transform()->SetLocalPosition(dir * 0.4f);
+            in->transform()->SetLocalScale(glm::vec3(0.25f));
+            in->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+            in->AddComponent<MeshRenderer>()->materials = {green};
+            inner.push_back(in);
+        }
+        if (dir.z < -0.3f) continue;
+        GameObject* d = scene().CreateGameObject("Direction", hull->transform());
+        d->transform()->SetLocalRotation(glm::angleAxis(0.3f * i, glm::vec3(0, 1, 0)));
+        GameObject* c = scene().CreateGameObject("Cube", d->transform());
+        c->transform()->SetPosition(ball->transform()->position() + dir);
+        c->transform()->SetLocalScale(glm::vec3(i % 7 == 0 ? 0.2f : 0.3f));
+        c->AddComponent<MeshFilter>()->mesh = i % 25 == 0 ? Mesh::Sphere() : Mesh::Cube();
+        c->AddComponent<MeshRenderer>()->materials = {i % 2 ? red : green};
+    }
+    auto differing = [](const Pixels& a, const Pixels& b) {
+        size_t off = 0;
+        for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 6) {
+                    ++off;
+                    break;
+                }
+        return off;
+    };
+    const size_t few = 540 * 960 / 2000;  // edge pixels that rounding may tip
+    auto* group = hull->AddComponent<RenderGroup>();
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        ball->transform()->SetRotation(glm::angleAxis(0.7f * turn, glm::normalize(glm::vec3(1, 0.3f, 0.2f))));
+        if (turn == 2) inner[3]->transform()->SetLocalPosition({0, -1.5f, -0.2f});  // out under the ball
+        group->SetEnabled(true);
+        step();
+        const Pixels grouped = Read();
+        group->SetEnabled(false);
+        step();
+        const Pixels plain = Read();
+        EXPECT_LE(differing(grouped, plain), few);
+        if (turn > 0) continue;
+        // Nothing covers the inner cubes yet: hiding them shows.
+        group->SetEnabled(true);
+        group->opaqueRadius = 0.7f;
+        step();
+        EXPECT_GT(differing(Read(), plain), few) << "the inner cubes are hidden";
+        group->opaqueRadius = 0.0f;
+    }
+    // An opaque sphere of that radius in the group's middle: hiding what it covers changes nothing.
+    GameObject* core = scene().CreateGameObject("Core", ball->transform());
+    core->transform()->SetLocalScale(glm::vec3(1.4f));
+    core->AddComponent<MeshFilter>()->mesh = Mesh::Sphere();
+    core->AddComponent<MeshRenderer>();
+    group->SetEnabled(true);
+    step();
+    const Pixels all = Read();
+    group->opaqueRadius = 0.7f;
+    step();
+    EXPECT_LE(differing(Read(), all), few);
 }
 
 TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
