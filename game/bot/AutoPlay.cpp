@@ -418,6 +418,8 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     const CollectableParent* best = nullptr;
     size_t bestIndex = 0;
     float bestScore = std::numeric_limits<float>::max();
+    float keptScore = std::numeric_limits<float>::max();
+    size_t keptIndex = 0;
     std::vector<const CollectableParent*>& tooBig = tooBig_;
     tooBig.clear();
     hold_ = false;
@@ -440,6 +442,18 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
             best = p;
             bestIndex = i;
         }
+        if (p == target_) {
+            keptScore = score;
+            keptIndex = i;
+        }
+    }
+    // The target in hand stays until another is clearly better. The ball follows the stick a
+    // frame late: between two near-equal choices, swapping every frame would always steer where
+    // the last frame's move had just made the other one the nearer, and hold the ball there.
+    if (best && best != target_ && keptScore < bestScore + switchMargin) {
+        best = target_;
+        bestIndex = keptIndex;
+        bestScore = keptScore;
     }
     // No progress on the target for a while (stuck on a wall, circling it, pushing it along):
     // drop it for some time and take another.
@@ -551,10 +565,8 @@ void AutoPlay::OnPhase(br::FramePhase phase) {
     if (gm->gameStatus == GameManager::GameStatus::MENU) {
         br::Scene* scene = br::SceneManager::ActiveScene();
         Level* level = scene ? scene->FindObjectOfType<Level>() : nullptr;
-        // As a player starts: PLAY, then the level pop-up's start control once it has come up.
-        // PLAY, then the level pop-up's START, in one go (the "start" action presses both). Waiting
-        // for the pop-up to finish opening shifts every later frame, and on level 22 the bot then
-        // steers itself into a corner it never leaves.
+        // PLAY, then the level pop-up's START, in one go (the "start" action presses both), once
+        // the level has loaded.
         if (!started_ && level && level->isLoaded()) {
             started_ = true;
             br::ScriptActions::Run("start");

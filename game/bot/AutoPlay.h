@@ -32,6 +32,9 @@ public:
     // Frames without progress on a target before the bot drops it, and how long it stays dropped.
     int patienceFrames = 150;
     int banFrames = 600;
+    // How much better (in the score's units, about ground units) another object must be before
+    // the bot leaves the one it is driving for.
+    float switchMargin = 0.5f;
 
     void OnPhase(br::FramePhase phase) override;
     void OnSceneUnload(br::Scene&) override;
