@@ -1,6 +1,8 @@
-// Loading the largest shipped level as the game does: the level's items placed in batches over
+// Loading the largest shipped level as the game does: the level's items placed by cost over
 // frames. Reports the frames it takes, the longest frame, the cubes placed and the heap bytes
-// each placed cube holds.
+// each placed cube holds. Side by side: every item in one frame (what batches of 51 items did
+// with a level of some thirty items) and by cost; with the item templates already read (warm)
+// and read from their files during the load (cold, the first level after start-up).
 //
 // BM_PlacedCubeParts breaks one placed cube down: the size of each part and the heap block it
 // takes. BM_GeneratedLevel places a generated level of 100 000
@@ -14,7 +16,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
+#include <limits>
 
 #include "bench/support/HeapCounter.h"
 #include "engine/core/Log.h"
@@ -34,6 +38,13 @@
 namespace {
 
 using namespace br;
+
+// This thread's CPU time in ms: a frame's own work, whatever else the machine runs meanwhile.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 long long CubesIn(const TemplateNode& n) {
     long long count = 0;
@@ -86,12 +97,14 @@ const Shipped& Find() {
 }
 
 void BM_LoadLargestLevel(benchmark::State& state) {
+    const bool byCost = state.range(0) != 0;
+    const bool cold = state.range(1) != 0;
     const Shipped& s = Find();
     if (s.largest.empty()) {
         state.SkipWithError("no shipped levels");
         return;
     }
-    double longestMs = 0, frames = 0, bytesPerCube = 0;
+    double longestMs = 0, longestCpuMs = 0, frames = 0, bytesPerCube = 0;
     for (auto _ : state) {
         Engine::Reset();
         Scene& scene = Engine::Get().NewEmptyScene("Bench");
@@ -99,31 +112,50 @@ void BM_LoadLargestLevel(benchmark::State& state) {
         helper->materials = s.materials;
         helper->greyMaterial = s.grey;
         auto tpl = Resources::LoadTemplate(s.largest);
+        if (cold) {
+            state.PauseTiming();
+            Resources::ClearCache();
+            tpl = Resources::LoadTemplate(s.largest);
+            state.ResumeTiming();
+        }
         const long long before = g_liveBytes.load();
         Level* level = Instantiate(*tpl, scene)->GetComponent<Level>();
+        if (!byCost) level->frameCost = std::numeric_limits<size_t>::max();
         bool loaded = false;
         level->OnLevelLoad.Subscribe([&] { loaded = true; });
         longestMs = 0;
+        longestCpuMs = 0;
         frames = 0;
         while (!loaded && frames < 10000) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = ThreadCpuMs();
             Engine::Get().RunFrame(1.0f / 60.0f);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             longestMs = std::max(longestMs, ms);
+            longestCpuMs = std::max(longestCpuMs, ThreadCpuMs() - cpu0);
             ++frames;
         }
+        // Cold, the templates read during the load are counted too.
         bytesPerCube = static_cast<double>(g_liveBytes.load() - before) / static_cast<double>(s.cubes);
         state.PauseTiming();
         Engine::Reset();
         state.ResumeTiming();
     }
-    state.SetLabel(s.largest);
+    state.SetLabel(s.largest + (byCost ? " by cost" : " all in one frame") + (cold ? ", cold" : ", warm"));
     state.counters["cubes"] = static_cast<double>(s.cubes);
     state.counters["frames"] = frames;
     state.counters["longest_frame_ms"] = longestMs;
     state.counters["bytes_per_placed_cube"] = bytesPerCube;
+    state.counters["longest_frame_cpu_ms"] = longestCpuMs;
 }
-BENCHMARK(BM_LoadLargestLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargestLevel)
+    ->ArgNames({"by_cost", "cold"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The heap an object of T takes as the counter counts it: the usable size of glibc's chunk for
 // the request (8-byte header added, rounded up to 16, at least 32; less the header). Probing

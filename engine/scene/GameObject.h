@@ -88,6 +88,14 @@ public:
         CollectInChildren<T>(out, includeInactive);
         return out;
     }
+    // What GetComponentsInChildren() finds once this object is shown: the descendants switched
+    // off themselves (or below one that is) are left out, this object's own flag and its
+    // parents' are not looked at. For an object built hidden.
+    template <class T> std::vector<T*> GetComponentsInChildrenOnceShown() const {
+        std::vector<T*> out;
+        CollectSwitchedOn<T>(out);
+        return out;
+    }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
 private:
@@ -101,6 +109,13 @@ private:
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         for (Transform* ch : transform_.children())
             ch->gameObject()->CollectInChildren<T>(out, includeInactive);
+    }
+    template <class T> void CollectSwitchedOn(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (!c->dead_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (Transform* ch : transform_.children())
+            if (ch->gameObject()->activeSelf_) ch->gameObject()->CollectSwitchedOn<T>(out);
     }
     void Attach(std::unique_ptr<Component> c, uint8_t callbacks);
     // Recomputes activeInHierarchy for this subtree and runs the enable / disable callbacks.

@@ -147,18 +147,41 @@ struct Parser {
 
 // ---- building ------------------------------------------------------------------------
 
+bool AnyId(const std::vector<TemplateNode>& nodes) {
+    for (const TemplateNode& n : nodes)
+        if (!n.id.empty() || AnyId(n.children)) return true;
+    return false;
+}
+
+using SharedIds = std::unordered_map<std::string, Ref<GameObject>>;
+
 struct Builder {
     Scene& scene;
     LoadContext ctx;
     std::unordered_map<std::string, GameObject*> ids;
+    // Set by TemplateBuild: crowded nodes get their children queued instead of built.
+    size_t deferOver = 0;
+    std::deque<TemplateBuild::Deferred>* deferred = nullptr;
+    std::shared_ptr<const Template> owner;
+    std::shared_ptr<SharedIds> shared;
+    size_t built = 0;
+
+    Builder Inner(const std::shared_ptr<const Template>& nested) const {
+        Builder inner{scene, {}, {}};
+        inner.ctx.file = nested->source();
+        inner.deferOver = deferOver;
+        inner.deferred = deferred;
+        inner.owner = nested;
+        return inner;
+    }
 
     GameObject* Build(const TemplateNode& n, Transform* parent) {
         GameObject* go = nullptr;
         if (n.nested) {
             // The nested template has ids of its own: build it with its own table.
-            Builder inner{scene, {}, {}};
-            inner.ctx.file = n.nested->source();
+            Builder inner = Inner(n.nested);
             go = inner.Build(n.nested->roots()[0], parent);
+            built += inner.built;
             if (!go || !inner.Finish()) {
                 if (ctx.error.empty()) ctx.error = inner.ctx.error;
                 return nullptr;
@@ -188,8 +211,14 @@ struct Builder {
                     if (!f->read(*c, it.value(), ctx)) return nullptr;
                 }
             }
-            for (const auto& child : n.children)
-                if (!Build(child, go->transform())) return nullptr;
+            ++built;
+            if (deferred && owner && n.children.size() > deferOver && !AnyId(n.children)) {
+                if (!shared) shared = std::make_shared<SharedIds>();
+                deferred->push_back({&n, owner, ctx.file, Ref<GameObject>(go), 0, shared});
+            } else {
+                for (const auto& child : n.children)
+                    if (!Build(child, go->transform())) return nullptr;
+            }
         }
         if (!n.id.empty()) ids[n.id] = go;
         return go;
@@ -203,9 +232,45 @@ struct Builder {
         for (auto& fix : ctx.fixups)
             if (!fix(ctx)) return false;
         ctx.fixups.clear();
+        if (shared)
+            for (auto& [id, go] : ids) (*shared)[id] = Ref<GameObject>(go);
         return true;
     }
 };
+
+// Places the built root as the options say.
+void Place(GameObject* root, const InstantiateOptions& options) {
+    Transform* t = root->transform();
+    if (options.parent && options.worldPositionStays && !options.position && !options.rotation) {
+        const glm::vec3 p = t->localPosition();
+        const glm::quat q = t->localRotation();
+        t->SetPositionAndRotation(p, q);
+    }
+    if (options.position || options.rotation)
+        t->SetPositionAndRotation(options.position.value_or(t->position()), options.rotation.value_or(t->rotation()));
+}
+
+// Instantiate's body, with the builder set up by the caller.
+GameObject* BuildFirst(const Template& tpl, Scene& scene, const InstantiateOptions& options, std::string* error,
+                       Builder& b) {
+    if (tpl.roots().empty()) {
+        Log::Error(tpl.source(), ": nothing to instantiate");
+        if (error) *error = tpl.source() + ": nothing to instantiate";
+        return nullptr;
+    }
+    scene.BeginBuild();
+    b.ctx.file = tpl.source();
+    GameObject* root = b.Build(tpl.roots()[0], options.parent);
+    if (!root || !b.Finish()) {
+        scene.AbortBuild();
+        Log::Error(b.ctx.error);
+        if (error) *error = b.ctx.error;
+        return nullptr;
+    }
+    Place(root, options);
+    scene.CommitBuild();
+    return root;
+}
 
 }  // namespace
 
@@ -244,6 +309,7 @@ std::shared_ptr<Template> Template::Parse(std::string_view text, const std::stri
             return nullptr;
         }
     }
+    tpl->Count();
     return tpl;
 }
 
@@ -252,35 +318,22 @@ std::shared_ptr<Template> Template::FromNodes(std::string source, std::vector<Te
     tpl->source_ = std::move(source);
     tpl->roots_ = std::move(roots);
     tpl->isScene_ = tpl->roots_.size() != 1;
+    tpl->Count();
     return tpl;
 }
 
+size_t ObjectCount(const TemplateNode& n) {
+    if (n.nested) return n.nested->objectCount();
+    size_t count = 1;
+    for (const TemplateNode& c : n.children) count += ObjectCount(c);
+    return count;
+}
+
+void Template::Count() { objectCount_ = roots_.empty() ? 0 : ObjectCount(roots_[0]); }
+
 GameObject* Instantiate(const Template& tpl, Scene& scene, const InstantiateOptions& options, std::string* error) {
-    if (tpl.roots().empty()) {
-        Log::Error(tpl.source(), ": nothing to instantiate");
-        if (error) *error = tpl.source() + ": nothing to instantiate";
-        return nullptr;
-    }
-    scene.BeginBuild();
     Builder b{scene, {}, {}};
-    b.ctx.file = tpl.source();
-    GameObject* root = b.Build(tpl.roots()[0], options.parent);
-    if (!root || !b.Finish()) {
-        scene.AbortBuild();
-        Log::Error(b.ctx.error);
-        if (error) *error = b.ctx.error;
-        return nullptr;
-    }
-    Transform* t = root->transform();
-    if (options.parent && options.worldPositionStays && !options.position && !options.rotation) {
-        const glm::vec3 p = t->localPosition();
-        const glm::quat q = t->localRotation();
-        t->SetPositionAndRotation(p, q);
-    }
-    if (options.position || options.rotation)
-        t->SetPositionAndRotation(options.position.value_or(t->position()), options.rotation.value_or(t->rotation()));
-    scene.CommitBuild();
-    return root;
+    return BuildFirst(tpl, scene, options, error, b);
 }
 
 GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& position, const glm::quat& rotation,
@@ -312,6 +365,85 @@ bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error) {
     }
     scene.CommitBuild();
     return true;
+}
+
+// ---- building over several steps --------------------------------------------------
+
+TemplateBuild::TemplateBuild(std::shared_ptr<const Template> tpl, Scene& scene, InstantiateOptions options,
+                             size_t deferOver)
+    : tpl_(std::move(tpl)), scene_(scene), options_(options), deferOver_(deferOver) {}
+
+bool TemplateBuild::Fail(std::string message) {
+    error_ = std::move(message);
+    Log::Error(error_);
+    if (GameObject* r = root_.Get()) scene_.DestroyImmediate(r);
+    root_ = nullptr;
+    deferred_.clear();
+    failed_ = finished_ = true;
+    return true;
+}
+
+bool TemplateBuild::Step(size_t budget) {
+    if (finished_) return true;
+    size_t spent = 0;
+    if (!started_) {
+        started_ = true;
+        if (!tpl_) return Fail("nothing to instantiate");
+        Builder b{scene_, {}, {}};
+        b.deferOver = deferOver_;
+        b.deferred = &deferred_;
+        b.owner = tpl_;
+        GameObject* go = BuildFirst(*tpl_, scene_, options_, &error_, b);
+        if (!go) {
+            deferred_.clear();
+            failed_ = finished_ = true;
+            return true;
+        }
+        root_ = go;
+        spent = b.built;
+        built_ += b.built;
+    }
+    while (!deferred_.empty() && (spent < budget || spent == 0)) {
+        Deferred& d = deferred_.front();
+        GameObject* parent = d.parent.Get();
+        if (!parent || !root_) return Fail(d.file + ": the object was destroyed while it was being built");
+        // One commit per step: the children of this slice join the scene together.
+        scene_.BeginBuild();
+        Builder b{scene_, {}, {}};
+        b.ctx.file = d.file;
+        b.deferOver = deferOver_;
+        b.deferred = &deferred_;
+        b.owner = d.owner;
+        b.shared = d.ids;
+        for (auto& [id, ref] : *d.ids)
+            if (GameObject* go = ref.Get()) b.ids[id] = go;
+        const std::vector<TemplateNode>& children = d.node->children;
+        // The deque may grow while building: work on a copy of the entry's place.
+        size_t next = d.next;
+        const size_t count = children.size();
+        bool ok = true;
+        while (next < count && (spent < budget || spent == 0)) {
+            const size_t before = b.built;
+            if (!b.Build(children[next], parent->transform())) {
+                ok = false;
+                break;
+            }
+            spent += b.built - before;
+            ++next;
+        }
+        if (!ok || !b.Finish()) {
+            scene_.AbortBuild();
+            const std::string why = b.ctx.error;
+            return Fail(why.empty() ? d.file + ": a child could not be built" : why);
+        }
+        scene_.CommitBuild();
+        built_ += b.built;
+        Deferred& again = deferred_.front();  // references into a deque survive push_back
+        again.next = next;
+        if (next >= count) deferred_.pop_front();
+    }
+    if (deferred_.empty()) finished_ = true;
+    return finished_;
 }
 
 }  // namespace br

@@ -11,11 +11,14 @@
 // A "template" entry places another template there; its name, placement and active flag may be
 // overridden. Everything is checked when the file is read: unknown keys, components and fields
 // are errors naming the file and the JSON path.
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/scene/Reflection.h"
 
 namespace br {
@@ -66,6 +69,9 @@ public:
     const std::string& source() const { return source_; }
     const std::vector<TemplateNode>& roots() const { return roots_; }
     bool isScene() const { return isScene_; }
+    // The scene objects Instantiate builds (the first object with everything below it, the
+    // objects of nested templates included): what placing the template costs.
+    size_t objectCount() const { return objectCount_; }
 
     // Programmatic templates (generated content): build the node tree directly.
     static std::shared_ptr<Template> FromNodes(std::string source, std::vector<TemplateNode> roots);
@@ -74,7 +80,12 @@ private:
     std::string source_;
     std::vector<TemplateNode> roots_;
     bool isScene_ = false;
+    size_t objectCount_ = 0;
+    void Count();
 };
+
+// The scene objects a node builds, itself and everything below it, nested templates included.
+size_t ObjectCount(const TemplateNode& node);
 
 struct InstantiateOptions {
     Transform* parent = nullptr;
@@ -92,5 +103,56 @@ GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& posi
                         Transform* parent = nullptr);
 // Builds every object of a scene file; all or nothing.
 [[nodiscard]] bool InstantiateAll(const Template& tpl, Scene& scene, std::string* error = nullptr);
+
+// Builds one template over several calls, so that a big one never stalls a frame. The first Step
+// builds the first object and everything below it except the children of crowded nodes (more than
+// `deferOver` children, none of them with an id); later steps build those children in template
+// order, about `budget` objects a step. Each step's objects join the scene at its end and wake
+// (Awake, OnEnable) as any new object does below its parent: deactivate the root after the first
+// step and the rest is built without a callback. A failing step destroys what was built.
+//
+//   TemplateBuild build(tpl, scene, options);
+//   while (!build.Step(4096)) co_await NextFrame{};
+//   if (build.failed()) Log::Error(build.error());
+class TemplateBuild {
+public:
+    static constexpr size_t kDeferOver = 64;
+    TemplateBuild(std::shared_ptr<const Template> tpl, Scene& scene, InstantiateOptions options = {},
+                  size_t deferOver = kDeferOver);
+
+    // true once finished, built or failed. The first step builds at least the object itself,
+    // whatever the budget; a later one at least one child.
+    bool Step(size_t budget);
+
+    GameObject* root() const { return root_.Get(); }  // after the first step; null after a failure
+    bool done() const { return finished_ && !failed_; }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+    size_t built() const { return built_; }  // objects built so far
+    size_t total() const { return tpl_ ? tpl_->objectCount() : 0; }
+
+    // Children waiting to be built under an object of the first step.
+    struct Deferred {
+        const TemplateNode* node = nullptr;
+        std::shared_ptr<const Template> owner;  // keeps `node` alive
+        std::string file;
+        Ref<GameObject> parent;
+        size_t next = 0;
+        // The ids of the build that deferred them, for the children's "@id" fields.
+        std::shared_ptr<std::unordered_map<std::string, Ref<GameObject>>> ids;
+    };
+
+private:
+    bool Fail(std::string message);
+    std::shared_ptr<const Template> tpl_;
+    Scene& scene_;
+    InstantiateOptions options_;
+    size_t deferOver_;
+    Ref<GameObject> root_;
+    std::deque<Deferred> deferred_;
+    size_t built_ = 0;
+    bool started_ = false, finished_ = false, failed_ = false;
+    std::string error_;
+};
 
 }  // namespace br

@@ -91,9 +91,10 @@ void CollectableParent::SetColor(const MaterialList& materialList) {
     MaterialList mats = total ? total->materials : MaterialList{};
 
     // Cubes grouped by the material they show now, in scene order; a group is used up once
-    // re-coloured (its cubes then hold a fresh copy that no list entry can match).
+    // re-coloured (its cubes then hold a fresh copy that no list entry can match). A level
+    // colours its objects hidden: the cubes are those that show once the object does.
     std::unordered_map<const br::Material*, std::vector<Collectable*>> byMaterial;
-    for (Collectable* c : gameObject()->GetComponentsInChildren<Collectable>())
+    for (Collectable* c : gameObject()->GetComponentsInChildrenOnceShown<Collectable>())
         if (br::MeshRenderer* r = c->renderer()) byMaterial[r->sharedMaterial().get()].push_back(c);
 
     size_t count = 0;

@@ -77,7 +77,7 @@ std::string Level::CleanItemName(std::string_view s) {
     return out;
 }
 
-std::shared_ptr<const br::Template> Level::GetItem(const std::string& objectName) {
+std::shared_ptr<const br::Template> Level::GetItem(const std::string& objectName, size_t* readCost) {
     const std::string name = CleanItemName(objectName);
     auto shown = [&] { return name.size() > 200 ? name.substr(0, 200) + "..." : name; };
     if (auto it = lookups_.find(name); it != lookups_.end()) {
@@ -95,6 +95,9 @@ std::shared_ptr<const br::Template> Level::GetItem(const std::string& objectName
                                             : resourcesPaths[k] + name;
             std::string error;
             found = br::Resources::LoadTemplate(path, &error);
+            // Charged whether or not the file was read this time: a level's frames must not
+            // depend on what was loaded before it in this process.
+            if (found && readCost) *readCost += found->objectCount();
             if (!found && !error.starts_with("no such resource")) br::Log::Error("item template ", path, ": ", error);
         }
     }
@@ -142,10 +145,63 @@ br::Routine Level::Load() {
     levelItemAndTransforms = std::move(file->items);
     if (!dailyDate.empty()) DailyLevel::Arrange(dailyDate, levelItemAndTransforms);
     const size_t n = levelItemAndTransforms.size();
-    int batch = 0;
-    size_t cubes = 0;
+    const size_t budget = std::max<size_t>(frameCost, 1);
+
+    // The templates first: their sizes give the work of the whole level, so the bar fills by
+    // work done. Looking a template up costs about what placing it does, as it does when it is
+    // read from its file; it is charged so whether or not it was read before, so that a level
+    // loads in the same frames every time.
+    std::vector<std::shared_ptr<const br::Template>> templates(n);
+    size_t total = 0, spent = 0;
     for (size_t i = 0; i < n; ++i) {
-        cubes += PlaceItem(levelItemAndTransforms[i]);
+        templates[i] = GetItem(levelItemAndTransforms[i].levelItemName, &spent);
+        if (templates[i]) total += templates[i]->objectCount();
+        if (spent >= budget) {
+            spent = 0;
+            co_await br::NextFrame{};
+        }
+    }
+
+    size_t done = 0, cubes = 0;
+    auto progress = [&](size_t work) {
+        OnProgress.Invoke(total ? static_cast<float>(static_cast<double>(work) / static_cast<double>(total)) : 0.0f);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const std::shared_ptr<const br::Template>& tpl = templates[i];
+        if (!tpl) {  // logged; the level goes on without it
+            progress(done);
+            continue;
+        }
+        // An item that does not fit what is left of this frame starts the next one.
+        if (spent > 0 && spent + tpl->objectCount() > budget) {
+            spent = 0;
+            co_await br::NextFrame{};
+        }
+        br::TemplateBuild build(tpl, *scene(), PlaceOptions(levelItemAndTransforms[i]));
+        size_t counted = 0;
+        for (;;) {
+            const bool finished = build.Step(spent < budget ? budget - spent : 1);
+            spent += build.built() - counted;
+            counted = build.built();
+            // Hidden from its first frame on: the objects still to come are built without
+            // callbacks, and nothing plays with a half-built item.
+            if (br::GameObject* root = build.root(); root && root->activeSelf()) root->SetActive(false);
+            if (finished) break;
+            progress(done + counted);
+            spent = 0;
+            co_await br::NextFrame{};
+        }
+        // Taking the item in walks all of it once more (colours, counts): about a third of what
+        // building it cost, in a frame of its own when this one is full.
+        const size_t takeIn = tpl->objectCount() / 3;
+        if (build.done() && spent > 0 && spent + takeIn > budget) {
+            progress(done + counted);
+            spent = 0;
+            co_await br::NextFrame{};
+        }
+        spent += takeIn;
+        done += tpl->objectCount();
+        if (build.done()) cubes += Placed(*build.root(), levelItemAndTransforms[i]);
         if (cubes > cubeLimit) {
             loadError_ = levelData + ": /items/" + std::to_string(i) + ": the level's items hold more than " +
                          std::to_string(cubeLimit) + " cubes, the limit per level";
@@ -153,39 +209,37 @@ br::Routine Level::Load() {
             OnLoadFailed.Invoke(loadError_);
             co_return;
         }
-        OnProgress.Invoke(static_cast<float>(static_cast<double>(i) / static_cast<double>(n)));
-        if (batch >= kBatch) {
-            batch = 0;
+        progress(done);
+        if (spent >= budget) {
+            spent = 0;
             co_await br::NextFrame{};
         }
-        ++batch;
     }
     loaded_ = true;
     OnLevelLoad.Invoke();
     LevelUp(1.0f, false);
 }
 
-size_t Level::PlaceItem(const LevelItemAndTransform& item) {
-    auto tpl = GetItem(item.levelItemName);
-    if (!tpl) return 0;  // logged; the level goes on without it
+br::InstantiateOptions Level::PlaceOptions(const LevelItemAndTransform& item) {
     br::InstantiateOptions options;
     options.parent = transform();
     options.worldPositionStays = true;
     options.position = item.position;
     options.rotation = Placeable(item.rotation);
-    br::GameObject* go = br::Instantiate(*tpl, *scene(), options);
-    if (!go) return 0;
-    items.emplace_back(go);
+    return options;
+}
 
+size_t Level::Placed(br::GameObject& go, const LevelItemAndTransform& item) {
+    items.emplace_back(&go);
+    // The item is hidden already: its objects are taken as they will be once it is shown.
     std::vector<CollectableParent*> parents;
-    if (auto* own = go->GetComponent<CollectableParent>()) parents.push_back(own);
-    else parents = go->GetComponentsInChildren<CollectableParent>();
-    const size_t cubes = go->GetComponentsInChildren<Collectable>(true).size();
+    if (auto* own = go.GetComponent<CollectableParent>()) parents.push_back(own);
+    else parents = go.GetComponentsInChildrenOnceShown<CollectableParent>();
+    const size_t cubes = go.GetComponentsInChildren<Collectable>(true).size();
     for (CollectableParent* p : parents) {
         totalCollectableParents.emplace_back(p);
         if (materialHelper) p->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
     }
-    go->SetActive(false);
     return cubes;
 }
 

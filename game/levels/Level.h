@@ -1,9 +1,9 @@
 #pragma once
 // A level: the component on a level template. Before its first frame it reads its item file,
 // looks up every item's object template in the resource folders, places the items under itself
-// in batches (52 in the first frame, 51 in every later one), colours their collectable objects
-// from the file's material names and hides them; progress after every item, OnLevelLoad at the
-// end. It also holds the level's targets and time, shows and hides its items for the level
+// by cost (about frameCost scene objects a frame, a big object over several frames), colours
+// their collectable objects from the file's material names and hides them; progress by work
+// done after every item and every frame, OnLevelLoad at the end. It also holds the level's targets and time, shows and hides its items for the level
 // pop-up, and greys out objects in grey mode.
 //
 //   // given: Level* level, br::Component* countdown
@@ -18,14 +18,12 @@
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Reflection.h"
+#include "engine/scene/Template.h"
 #include "game/core/Types.h"
 #include "game/levels/LevelData.h"
 
 class CollectableParent;
 class MaterialHelper;
-namespace br {
-class Template;
-}
 
 class Level : public br::Component {
 public:
@@ -47,8 +45,10 @@ public:
     std::vector<std::string> resourcesPaths = {"Items/Base/",   "Items/Base/MiniItems/",  "Items/Theme_1/",
                                                "Items/Platforms/", "Items/CustomElements/", "Items/BasePatterns/"};
 
-    // Frames yielded between batches: one after the 52nd item, then after every 51 more.
-    static constexpr int kBatch = 51;
+    // Scene objects (mostly cubes) placed a frame: some 10 ms of building on a desktop, so a
+    // level of 70 000 cubes loads in under half a second and no frame of it stalls.
+    static constexpr size_t kFrameCost = 3000;
+    size_t frameCost = kFrameCost;  // lowered by tests
 
     void Start() override;
 
@@ -57,7 +57,9 @@ public:
 
     // The template for an item name (copy counter removed), searched in resourcesPaths order with
     // the theme folder first; null (and one log line) when none is found or the name is refused.
-    std::shared_ptr<const br::Template> GetItem(const std::string& objectName);
+    // Each name's first lookup adds the template's object count to `readCost`, whether it was
+    // read from its file now or earlier in the process.
+    std::shared_ptr<const br::Template> GetItem(const std::string& objectName, size_t* readCost = nullptr);
     // "X (3)", "X(12)" and "X" all give "X": every "(digits)" goes, then trailing white space.
     static std::string CleanItemName(std::string_view objectName);
 
@@ -80,8 +82,9 @@ public:
 
 private:
     br::Routine Load();
-    // Returns the cubes of the collectable objects it placed.
-    size_t PlaceItem(const LevelItemAndTransform& item);
+    br::InstantiateOptions PlaceOptions(const LevelItemAndTransform& item);
+    // Takes a built item in: listed, its collectable objects coloured. Returns its cubes.
+    size_t Placed(br::GameObject& go, const LevelItemAndTransform& item);
 
     bool loaded_ = false;
     std::string loadError_;

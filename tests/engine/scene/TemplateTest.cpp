@@ -316,6 +316,76 @@ TEST_F(TemplateTest, NestedTemplatesAndSceneReloadByName) {
     EXPECT_EQ(second->roots().size(), 2u);
 }
 
+// A crowd of ten spinners under "Crowd", with a sibling after it and a reference out of the crowd.
+std::string CrowdText(const std::string& tenth) {
+    std::string kids;
+    for (int i = 0; i < 9; ++i)
+        kids += R"({"name": "K)" + std::to_string(i) + R"(", "components": [{"type": "Spinner", "target": "@top"}]},)";
+    return R"({"name": "Top", "id": "top", "children": [
+        {"name": "Crowd", "children": [)" + kids + tenth + R"(]},
+        {"name": "After", "components": [{"type": "Spinner"}]}]})";
+}
+
+TEST_F(TemplateTest, BuildInStepsSpreadsCrowdedNodesInTemplateOrder) {
+    std::string err;
+    auto tpl = Parse(CrowdText(R"({"name": "K9", "children": [{"name": "Leaf"}]})"), err);
+    ASSERT_TRUE(tpl) << err;
+    EXPECT_EQ(tpl->objectCount(), 14u);
+
+    TemplateBuild build(tpl, scene(), {}, /*deferOver=*/4);
+    EXPECT_FALSE(build.Step(3));
+    GameObject* top = build.root();
+    ASSERT_TRUE(top);
+    Transform* crowd = top->transform()->Find("Crowd");
+    ASSERT_TRUE(crowd);
+    EXPECT_EQ(build.built(), 3u) << "Top, Crowd and After; the crowd's children wait";
+    EXPECT_EQ(crowd->childCount(), 0u);
+    EXPECT_TRUE(top->transform()->Find("After"));
+    top->SetActive(false);  // the rest is built hidden
+
+    std::vector<size_t> children;
+    while (!build.Step(4)) children.push_back(crowd->childCount());
+    children.push_back(crowd->childCount());
+    EXPECT_EQ(children, (std::vector<size_t>{4, 8, 10})) << "four objects a step; K9 brings its leaf";
+    EXPECT_TRUE(build.done());
+    EXPECT_EQ(build.built(), tpl->objectCount());
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(crowd->GetChild(i)->gameObject()->name(), "K" + std::to_string(i));
+    auto* k0 = crowd->GetChild(0)->gameObject()->GetComponent<Spinner>();
+    EXPECT_EQ(k0->target.Get(), top) << "a reference out of the crowd resolves";
+    EXPECT_EQ(k0->awokeWithTurns, -1) << "built below a hidden root: no Awake yet";
+    top->SetActive(true);
+    EXPECT_EQ(k0->awokeWithTurns, 0);
+
+    // Nothing crowded: everything in the first step, like Instantiate.
+    TemplateBuild whole(tpl, scene(), {}, /*deferOver=*/64);
+    EXPECT_TRUE(whole.Step(1));
+    EXPECT_EQ(whole.built(), 14u);
+}
+
+TEST_F(TemplateTest, BuildInStepsFailingLateLeavesNothing) {
+    std::string err;
+    auto tpl = Parse(CrowdText(R"({"name": "K9", "components": [{"type": "Spinner", "target": "@nobody"}]})"), err);
+    ASSERT_TRUE(tpl) << err;
+    const size_t before = scene().roots().size();
+    TemplateBuild build(tpl, scene(), {}, /*deferOver=*/4);
+    EXPECT_FALSE(build.Step(3));
+    Ref<GameObject> top(build.root());
+    while (!build.Step(4)) {
+    }
+    EXPECT_TRUE(build.failed());
+    EXPECT_NE(build.error().find("nobody"), std::string::npos) << build.error();
+    EXPECT_FALSE(top) << "what was built is gone";
+    EXPECT_EQ(build.root(), nullptr);
+    EXPECT_EQ(scene().roots().size(), before);
+
+    // The root destroyed between steps: the build stops with an error.
+    TemplateBuild cut(tpl, scene(), {}, /*deferOver=*/4);
+    cut.Step(3);
+    scene().DestroyImmediate(cut.root());
+    EXPECT_TRUE(cut.Step(4));
+    EXPECT_TRUE(cut.failed());
+}
+
 TEST_F(TemplateTest, MissingSceneLeavesAnEmptyScene) {
     EXPECT_FALSE(Engine::Get().LoadScene("Nowhere"));
     ASSERT_TRUE(Engine::Get().ActiveScene());

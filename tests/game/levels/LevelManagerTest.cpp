@@ -295,7 +295,7 @@ TEST_F(LevelManagerTest, LoadingScreenFollowsProgressAndGoesAwayOnLoad) {
     std::vector<std::string> texts;
     lm->currentLevel->OnProgress.Subscribe([&](float) { texts.push_back(label->text()); });
     step();
-    EXPECT_EQ(texts, (std::vector<std::string>{"Loading...%0", "Loading...%50"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Loading...%50", "Loading...%100"})) << "the work done after each item";
     EXPECT_FALSE(loading->activeSelf());
     lm->LevelLoadProgress(0.333f);
     EXPECT_EQ(label->text(), "Loading...%33");

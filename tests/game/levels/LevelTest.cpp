@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -85,35 +86,61 @@ protected:
     int frame = 0;
 };
 
-TEST_F(LevelTest, BatchesPlace52ThenFiftyOnePerFrame) {
-    AddPlain("Items/Base/MiniItems/Box");
+// Placing goes by cost: a frame builds about frameCost scene objects, small items share a frame,
+// a big one is spread over several and joins `items` only once it is whole.
+TEST_F(LevelTest, ItemsArePlacedByCostOverFrames) {
+    // Template files, so that a load may read them (cold) or find them read before (warm).
+    std::filesystem::create_directories(root_ / "Items" / "Base" / "MiniItems");
+    std::ofstream(root_ / "Items" / "Base" / "MiniItems" / "Box.json") << R"({"name": "Box"})";
+    {
+        std::ofstream big(root_ / "Items" / "Base" / "MiniItems" / "Big.json");
+        big << R"({"name": "Big", "children": [)";
+        for (int i = 0; i < 200; ++i) big << (i ? "," : "") << R"({"name": "C"})";  // 201 objects
+        big << "]}";
+    }
+    auto items = Boxes(3);
+    items.insert(items.begin() + 1, LevelItemAndTransform("Big", {}, glm::quat(1, 0, 0, 0), {}));
+    items.push_back(LevelItemAndTransform("Box", glm::vec3(9, 0, 0), glm::quat(1, 0, 0, 0), {}));
+    WriteItems(items);  // Box, Big, Box, Box, Box: 205 objects
     struct Case {
-        int items;
-        std::vector<size_t> placedAfterFrame;  // frames 1, 2, 3
+        size_t frameCost;
+        std::vector<size_t> placedAfterFrame;
         int loadFrame;
     };
     const std::vector<Case> cases = {
-        {51, {51, 51, 51}, 1}, {52, {52, 52, 52}, 2}, {53, {52, 53, 53}, 2}, {103, {52, 103, 103}, 3},
-        {104, {52, 103, 104}, 3},
+        // Looking up Box and Big (202 objects) fills the first frame; then the first box, Big
+        // over frames; taking it in (a third of its 201 objects) does not fit the frame that
+        // finishes it and gets its own; the last boxes come together.
+        {60, {0, 1, 1, 1, 1, 1, 2, 5}, 8},
+        {100, {0, 1, 1, 1, 5, 5, 5}, 5},
+        {1000, {5, 5, 5, 5, 5, 5}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.items);
-        WriteItems(Boxes(c.items));
-        MakeLevel();
-        progress.clear();
-        loadFrames.clear();
-        frame = 0;
-        for (size_t f = 0; f < c.placedAfterFrame.size(); ++f) {
-            Frame();
-            EXPECT_EQ(level->items.size(), c.placedAfterFrame[f]) << "after frame " << f + 1;
+        // The same frames whether the templates are read during the load or were read before.
+        for (const bool cold : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.frameCost) + (cold ? " cold" : " warm"));
+            if (cold) Resources::ClearCache();
+            MakeLevel()->frameCost = c.frameCost;
+            progress.clear();
+            loadFrames.clear();
+            frame = 0;
+            for (size_t f = 0; f < c.placedAfterFrame.size(); ++f) {
+                Frame();
+                EXPECT_EQ(level->items.size(), c.placedAfterFrame[f]) << "after frame " << f + 1;
+                for (auto& item : level->items) EXPECT_FALSE(item->activeSelf()) << "placed items stay hidden";
+            }
+            EXPECT_EQ(loadFrames, std::vector<int>{c.loadFrame});
+            ASSERT_FALSE(progress.empty());
+            EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "the bar only fills";
+            EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+            if (c.frameCost < 201) {
+                EXPECT_GT(progress.size(), 5u) << "the bar moves while Big is built";
+            }
+            EXPECT_EQ(level->items[1]->transform()->childCount(), 200u);
+            EXPECT_EQ(level->items[4]->transform()->parent(), level->transform());
+            EXPECT_EQ(level->items[4]->transform()->position(), glm::vec3(9, 0, 0));
+            scene().DestroyImmediate(level->gameObject());
         }
-        EXPECT_EQ(loadFrames, std::vector<int>{c.loadFrame});
-        ASSERT_EQ(progress.size(), size_t(c.items));
-        for (int i = 0; i < c.items; ++i) EXPECT_FLOAT_EQ(progress[size_t(i)], float(i) / float(c.items));
-        for (auto& item : level->items) EXPECT_FALSE(item->activeSelf()) << "placed items stay hidden";
-        EXPECT_EQ(level->items[5]->transform()->parent(), level->transform());
-        EXPECT_EQ(level->items[5]->transform()->position(), glm::vec3(5, 0, 0));
-        scene().DestroyImmediate(level->gameObject());
     }
 }
 
