@@ -2,7 +2,8 @@
 // frames. Reports the frames it takes, the longest frame, the cubes placed and the heap bytes
 // each placed cube holds. Side by side: every item in one frame (what batches of 51 items did
 // with a level of some thirty items) and by cost; with the item templates already read (warm)
-// and read from their files during the load (cold, the first level after start-up).
+// and read from their files during the load (cold, the first level after start-up). Last, the
+// frame in which the level pop-up shows the placed items (outside the timing).
 //
 // BM_PlacedCubeParts breaks one placed cube down: the size of each part and the heap block it
 // takes. BM_GeneratedLevel places a generated level of 100 000
@@ -104,7 +105,7 @@ void BM_LoadLargestLevel(benchmark::State& state) {
         state.SkipWithError("no shipped levels");
         return;
     }
-    double longestMs = 0, longestCpuMs = 0, frames = 0, bytesPerCube = 0;
+    double longestMs = 0, longestCpuMs = 0, frames = 0, bytesPerCube = 0, openMs = 0;
     for (auto _ : state) {
         Engine::Reset();
         Scene& scene = Engine::Get().NewEmptyScene("Bench");
@@ -138,6 +139,11 @@ void BM_LoadLargestLevel(benchmark::State& state) {
         // Cold, the templates read during the load are counted too.
         bytesPerCube = static_cast<double>(g_liveBytes.load() - before) / static_cast<double>(s.cubes);
         state.PauseTiming();
+        // After the load, the level pop-up shows the items (their objects start in the next frame).
+        const double open0 = ThreadCpuMs();
+        level->OpenItems();
+        Engine::Get().RunFrame(1.0f / 60.0f);
+        openMs = ThreadCpuMs() - open0;
         Engine::Reset();
         state.ResumeTiming();
     }
@@ -147,6 +153,7 @@ void BM_LoadLargestLevel(benchmark::State& state) {
     state.counters["longest_frame_ms"] = longestMs;
     state.counters["bytes_per_placed_cube"] = bytesPerCube;
     state.counters["longest_frame_cpu_ms"] = longestCpuMs;
+    state.counters["open_items_cpu_ms"] = openMs;
 }
 BENCHMARK(BM_LoadLargestLevel)
     ->ArgNames({"by_cost", "cold"})

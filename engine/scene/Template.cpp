@@ -8,6 +8,12 @@
 #include "engine/scene/Scene.h"
 
 namespace br {
+
+const std::shared_ptr<const json>& TemplateComponent::NoFields() {
+    static const std::shared_ptr<const json> none = std::make_shared<const json>(json::object());
+    return none;
+}
+
 namespace {
 
 struct Parser {
@@ -57,7 +63,7 @@ struct Parser {
         out.type = TypeRegistry::Find(type);
         if (!out.type) return Fail(path + "/type", "unknown component type '" + type + "'");
         out.path = path;
-        out.fields = json::object();
+        json fields = json::object();
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (it.key() == "type") continue;
             if (it.key() == "enabled") {
@@ -67,8 +73,9 @@ struct Parser {
             }
             if (!TypeRegistry::FindField(*out.type, it.key()))
                 return Fail(path + "/" + it.key(), "component '" + type + "' has no field '" + it.key() + "'");
-            out.fields[it.key()] = it.value();
+            fields[it.key()] = it.value();
         }
+        out.fields = std::make_shared<const json>(std::move(fields));
         return true;
     }
 
@@ -205,7 +212,7 @@ struct Builder {
             for (const auto& tc : n.components) {
                 Component* c = tc.type->add(*go);
                 c->SetEnabled(tc.enabled);
-                for (auto it = tc.fields.begin(); it != tc.fields.end(); ++it) {
+                for (auto it = tc.fields->begin(); it != tc.fields->end(); ++it) {
                     const FieldInfo* f = TypeRegistry::FindField(*tc.type, it.key());
                     ctx.path = tc.path + "/" + it.key();
                     if (!f->read(*c, it.value(), ctx)) return nullptr;

@@ -29,8 +29,11 @@ class Template;
 struct TemplateComponent {
     const TypeInfo* type = nullptr;
     bool enabled = true;
-    json fields;  // checked names; values are decoded when the template is instantiated
+    // Checked names; values are decoded when the template is instantiated. Shared, read only:
+    // generated content gives thousands of nodes the same values.
+    std::shared_ptr<const json> fields = NoFields();
     std::string path;
+    static const std::shared_ptr<const json>& NoFields();  // an empty object
 };
 
 struct TemplateNode {

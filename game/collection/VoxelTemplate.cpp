@@ -87,7 +87,7 @@ br::TemplateComponent Comp(const char* type, json fields = json::object(), bool 
     c.type = br::TypeRegistry::Find(type);
     BR_ASSERT(c.type && "component type not registered");
     c.enabled = enabled;
-    c.fields = std::move(fields);
+    c.fields = std::make_shared<const json>(std::move(fields));
     return c;
 }
 
@@ -321,9 +321,16 @@ std::shared_ptr<br::Template> Build(const VoxelObject& o, const std::string& res
     const br::TypeInfo* boxType = br::TypeRegistry::Find("BoxCollider");
     const br::TypeInfo* filterType = br::TypeRegistry::Find("MeshFilter");
     const br::TypeInfo* rendererType = br::TypeRegistry::Find("MeshRenderer");
-    std::vector<json> cubeMaterial;
-    for (const auto& name : o.materials) cubeMaterial.push_back(json::array({name}));
-    const json cubeMesh = {{"mesh", "Cube"}};
+    // The field values of a cube depend on its material alone: made once a material and shared
+    // by every cube node (an object holds thousands of them and the templates stay cached).
+    std::vector<std::shared_ptr<const json>> cubeCollectable, cubeRenderer;
+    for (size_t m = 0; m < o.materials.size(); ++m) {
+        cubeCollectable.push_back(std::make_shared<const json>(json{
+            {"colorType", static_cast<int>(CollectableParent::GetColorTypeByMaterialName(o.materials[m]))},
+            {"color", colors[m]}}));
+        cubeRenderer.push_back(std::make_shared<const json>(json{{"materials", json::array({o.materials[m]})}}));
+    }
+    const auto cubeMesh = std::make_shared<const json>(json{{"mesh", "Cube"}});
     for (const auto& c : o.cubes) {
         br::TemplateNode n;
         n.name = "Cube";
@@ -332,14 +339,12 @@ std::shared_ptr<br::Template> Build(const VoxelObject& o, const std::string& res
         n.scale = glm::vec3(o.cubeSize);
         n.components.resize(4);
         n.components[0].type = collectableType;
-        n.components[0].fields = {
-            {"colorType", static_cast<int>(CollectableParent::GetColorTypeByMaterialName(o.materials[c.material]))},
-            {"color", colors[c.material]}};
+        n.components[0].fields = cubeCollectable[c.material];
         n.components[1].type = boxType;
         n.components[2].type = filterType;
         n.components[2].fields = cubeMesh;
         n.components[3].type = rendererType;
-        n.components[3].fields = {{"materials", cubeMaterial[c.material]}};
+        n.components[3].fields = cubeRenderer[c.material];
         group.children.push_back(std::move(n));
     }
     root.children.push_back(std::move(group));

@@ -239,6 +239,9 @@ size_t Level::Placed(br::GameObject& go, const LevelItemAndTransform& item) {
     for (CollectableParent* p : parents) {
         totalCollectableParents.emplace_back(p);
         if (materialHelper) p->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));
+        // The object's first frame hides its cube group anyway: hidden from here on, showing the
+        // items wakes the objects alone instead of every cube for one frame.
+        if (p->cubesParent) p->cubesParent->SetActive(false);
     }
     return cubes;
 }

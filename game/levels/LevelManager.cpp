@@ -80,10 +80,10 @@ std::optional<LevelType> LevelManager::LevelTypeOf(const std::string& templateNa
     for (const br::TemplateComponent& c : tpl->roots()[0].components) {
         if (!c.type || c.type->type != std::type_index(typeid(Level))) continue;
         LevelType type = LevelType::NORMAL;  // the field's default when the template leaves it out
-        if (c.fields.is_object() && c.fields.contains("levelType")) {
+        if (c.fields->is_object() && c.fields->contains("levelType")) {
             br::LoadContext ctx;
             ctx.file = templateName;
-            if (!br::FieldCodec<LevelType>::Read(c.fields["levelType"], type, ctx)) {
+            if (!br::FieldCodec<LevelType>::Read((*c.fields)["levelType"], type, ctx)) {
                 error = ctx.error;
                 return std::nullopt;
             }

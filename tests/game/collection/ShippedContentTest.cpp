@@ -128,7 +128,7 @@ TEST_F(ShippedContentTest, EveryObjectTemplateLoadsWhole) {
         ASSERT_EQ(root.children.size(), 3u);
         EXPECT_EQ(root.children[0].tag, "TotalMesh");
         EXPECT_EQ(static_cast<long long>(root.children[2].children.size()), facts.cubes);
-        EXPECT_EQ(root.components[0].fields["level"], facts.level);
+        EXPECT_EQ((*root.components[0].fields)["level"], facts.level);
     }
     // From tiny to big: every size level up to 9 has objects to offer.
     for (int l = 1; l <= 9; ++l) EXPECT_GE(perLevel[l], 1) << "no object of size level " << l;

@@ -116,9 +116,9 @@ TEST_F(MenusTest, EveryShippedLevelsTargetsHaveCounters) {
         auto tpl = Resources::LoadTemplate(name, &error);
         ASSERT_TRUE(tpl) << error;
         for (const TemplateComponent& c : tpl->roots()[0].components)
-            if (c.fields.is_object() && c.fields.contains("targetItems")) {
-                EXPECT_LE(c.fields["targetItems"].size(), std::min(hud, popUp)) << name;
-                most = std::max(most, c.fields["targetItems"].size());
+            if (c.fields->is_object() && c.fields->contains("targetItems")) {
+                EXPECT_LE((*c.fields)["targetItems"].size(), std::min(hud, popUp)) << name;
+                most = std::max(most, (*c.fields)["targetItems"].size());
             }
     }
     EXPECT_EQ(most, 4u) << "one shipped level has four targets";
