@@ -14,6 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/ball/BallMovement.h"
 #include "game/ball/JoyStickControl.h"
+#include "game/collection/Collectable.h"
 #include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/ball/BallRunController.h"
@@ -87,36 +88,56 @@ void AutoPlay::Refresh(const glm::vec2& me) {
                 if (t.colorType == ColorType::MULTI) counts.fill(true);
                 counts[static_cast<size_t>(t.colorType)] = true;
             }
+    // A bomb that went off threw cubes loose: the scene is searched for them once.
+    int blasts = 0;
+    for (const auto& ref : allBombs_)
+        if (!ref.Get() || ref->exploded()) ++blasts;
+    if (blasts > blasts_) {
+        blasts_ = blasts;
+        for (Collectable* c : scene->FindObjectsOfType<Collectable>())
+            if (!c->onBall && !c->isTake && c->collectableParent && !c->transform()->parent()) thrown_.emplace_back(c);
+    }
+    std::erase_if(thrown_, [](const br::Ref<Collectable>& c) { return !c.Get() || c->onBall || c->isTake; });
+    thrownLeft_.clear();
     for (const auto& ref : allObjects_) {
         if (!Present(ref)) continue;
         CollectableParent* p = ref.Get();
         objects_.push_back(ref);
         int useful = 0;
         for (size_t k = 0; k < counts.size(); ++k) useful += counts[k] ? p->colorCounts()[k] : 0;
-        // A broken object's cubes lie loose: aim at the nearest one still on the ground, one
-        // that counts when there is any.
+        // A broken object's cubes lie loose, and so do the ones a bomb threw: aim at the nearest
+        // one still on the ground, one that counts when there is any.
+        const bool loose = p->isDestroyed || p->collectables.empty();
         glm::vec2 aim = Flat(Where(*p));
         float nearest = std::numeric_limits<float>::max();
         bool nearestCounts = false;
-        for (const auto& c : p->collectables) {
-            if (!p->isDestroyed) break;
-            const Collectable* cube = c.Get();
-            if (!cube) continue;
+        auto consider = [&](const Collectable* cube) {
             const bool helps = counts[static_cast<size_t>(cube->colorType) & 7u];
-            if (nearestCounts && !helps) continue;
+            if (nearestCounts && !helps) return;
             const glm::vec3 at = cube->transform()->position();
             if (at.y < -0.5f || (hasGround_ && (at.x < ground_.x || at.x > ground_.z || at.z < ground_.y || at.z > ground_.w)))
-                continue;
+                return;
             const float d = glm::distance(Flat(at), me);
             if (d < nearest || (helps && !nearestCounts)) {
                 nearest = d;
                 nearestCounts = helps;
                 aim = Flat(at);
             }
-        }
-        if (p->isDestroyed && nearest == std::numeric_limits<float>::max()) useful = -1;  // nothing left to reach
+        };
+        if (p->isDestroyed)
+            for (const auto& c : p->collectables)
+                if (const Collectable* cube = c.Get()) consider(cube);
+        int thrownHere = 0;
+        for (const auto& c : thrown_)
+            if (c->collectableParent.Get() == p) {
+                ++thrownHere;
+                useful += counts[static_cast<size_t>(c->colorType) & 7u] ? 1 : 0;
+                if (loose) consider(c.Get());
+            }
+        if (loose && nearest == std::numeric_limits<float>::max()) useful = -1;  // nothing left to reach
         useful_.push_back(useful);
         aim_.push_back(aim);
+        thrownLeft_.push_back(thrownHere);
     }
     crossings_.clear();
     for (const auto& ref : allBridges_) {
@@ -373,7 +394,7 @@ bool AutoPlay::Banned(const CollectableParent* p) const {
 
 glm::vec2 AutoPlay::Aim(size_t i) const {
     const CollectableParent* p = objects_[i].Get();
-    return p->isDestroyed ? aim_[i] : Flat(Where(*p));
+    return p->isDestroyed || p->collectables.empty() ? aim_[i] : Flat(Where(*p));
 }
 
 float AutoPlay::DetourCost(const glm::vec2& from, const glm::vec2& to) const {
@@ -427,7 +448,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     const int floor = floors_.size() > 1 ? FloorAt(ball) : -1;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const CollectableParent* p = objects_[i].Get();
-        if (!p || p->collectables.empty() || useful_[i] < 0) continue;
+        if (!p || (p->collectables.empty() && thrownLeft_[i] == 0) || useful_[i] < 0) continue;
         if (floors_.size() > 1 && FloorAt(p->transform()->position() + glm::vec3(0, 0.3f, 0)) != floor) continue;
         const bool takeable = static_cast<float>(p->level) <= ballLevel;
         if (!takeable) tooBig.push_back(p);
@@ -630,6 +651,9 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     hasGround_ = false;
     target_ = nullptr;
     banned_.clear();
+    thrown_.clear();
+    thrownLeft_.clear();
+    blasts_ = 0;
     refreshIn_ = 0;
     floors_.clear();
     links_.clear();

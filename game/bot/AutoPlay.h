@@ -75,6 +75,11 @@ private:
     // for a broken one the loose cube to aim at.
     std::vector<int> useful_;
     std::vector<glm::vec2> aim_;
+    // Cubes a bomb threw off the ball: loose again, and in no object's list. They are found once
+    // after each blast and aimed at as their objects' loose cubes are, until taken.
+    std::vector<br::Ref<class Collectable>> thrown_;
+    int blasts_ = 0;
+    std::vector<int> thrownLeft_;  // per object: its thrown cubes still loose
     std::vector<glm::vec3> holes_;
     // Gaps a bridge spans and walls across the level, found with the objects.
     struct Crossing {

@@ -5,8 +5,14 @@
 #include <glm/glm.hpp>
 
 #include "game/bot/AutoPlay.h"
+#include "game/collection/Collectable.h"
+#include "game/collection/CollectableParent.h"
+#include "game/level_objects/Bomb.h"
+#include "game/levels/Level.h"
+#include "game/levels/LevelManager.h"
 #include "samples/Object.h"
 #include "support/GameFixture.h"
+#include "support/LogCapture.h"
 
 namespace br::test {
 namespace {
@@ -32,6 +38,38 @@ TEST_F(AutoPlayTest, DrivesOnToOneOfTwoNearlyEqualObjectsWhenTheBallFollowsAFram
     }
     const float nearest = std::min(glm::distance(ball, glm::vec2(-1.4f, 0.0f)), glm::distance(ball, glm::vec2(1.4f, 0.0f)));
     EXPECT_LT(nearest, 0.2f) << "the ball stayed at x = " << ball.x;
+}
+
+// A bomb threw a cube off the ball: it lies loose again, in no object's list, and is the last one
+// of the colour the level still needs. The bot drives for it rather than for a nearer object whose
+// cubes do not count (which it would otherwise take, and then wander: the level never ends).
+TEST_F(AutoPlayTest, DrivesForACubeABombThrewWhenItIsTheOneThatCounts) {
+    LogCapture quiet;  // the manager has no level list here, and says so
+    auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+    GameObject* levelObject = scene().CreateGameObject("Level");
+    levelObject->SetActive(false);  // never loads: it only holds the targets
+    Level* level = levelObject->AddComponent<Level>();
+    level->targetItems = {{ColorType::RED, 1}};
+    manager->currentLevel = level;
+
+    samples::BuildObject(scene(), {.at = {-1.0f, 0, 0}});  // nearer, its cubes of no target's colour
+    CollectableParent* emptied = samples::BuildObject(scene(), {.at = {3.0f, 0, 5.0f}, .cubes = 0});
+    GameObject* loose = scene().CreateGameObject("Cube");
+    loose->transform()->SetPosition({3.0f, 0.075f, 0.0f});
+    Collectable* thrown = loose->AddComponent<Collectable>();
+    Bomb* bomb = scene().CreateGameObject("Bomb")->AddComponent<Bomb>();
+    step();
+    AutoPlay bot;
+    const glm::vec3 ball(0.0f, 0.375f, 0.0f);
+    bot.ChooseDirection(ball, 3.0f, 0.75f);  // play begins: the bot finds the level's objects
+    ASSERT_TRUE(bomb->Destroy());
+    step();
+    emptied->isDestroyed = true;
+    thrown->colorType = ColorType::RED;
+    thrown->collectableParent = emptied;
+    glm::vec2 dir(0.0f);
+    for (int frame = 0; frame < 20; ++frame) dir = bot.ChooseDirection(ball, 3.0f, 0.75f);
+    EXPECT_GT(dir.x, 0.9f) << "toward the thrown cube at x = 3, not the object at x = -1";
 }
 
 }  // namespace
