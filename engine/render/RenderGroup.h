@@ -10,6 +10,7 @@
 // be seen: a member whose bounding sphere lies there is dropped on the GPU before its triangles
 // are set up.
 //
+//   // given: br::GameObject* hull, float radius
 //   auto* group = hull->AddComponent<br::RenderGroup>();
 //   group->opaqueRadius = 0.7f * radius;
 #include <vector>

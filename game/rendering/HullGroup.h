@@ -3,6 +3,7 @@
 // records stay relative to the hull while the ball rolls, and the cubes that the ball's core, or
 // a hull packed full, hides from the eye and the sun are dropped on the GPU.
 //
+//   // given: br::Ref<br::RenderGroup>& group
 //   KeepHullGroup(group);   // each frame before drawing (DrawCubeController::LateUpdate)
 #include "engine/core/Handle.h"
 #include "engine/render/RenderGroup.h"
