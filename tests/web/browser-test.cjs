@@ -50,10 +50,11 @@ class Lines {
   wait(test, what, seconds, since = Infinity) {
     const seen = this.all.find((l) => l.at >= since && test(l));
     if (seen) return Promise.resolve(seen);
+    // The deadline goes once the line comes: a pending timer would keep node running to its end.
     return new Promise((resolve, reject) => {
-      const w = {test, resolve};
+      const timer = setTimeout(() => reject(new Error('no ' + what + ' within ' + seconds + ' s')), seconds * 1000);
+      const w = {test, resolve: (line) => { clearTimeout(timer); resolve(line); }};
       this.waiters.push(w);
-      setTimeout(() => reject(new Error('no ' + what + ' within ' + seconds + ' s')), seconds * 1000);
     });
   }
 }
