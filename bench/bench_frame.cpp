@@ -33,6 +33,7 @@
 #include "game/collection/CollectableController.h"
 #include "game/core/GameManager.h"
 #include "game/core/Singleton.h"
+#include "bench/support/BotGame.h"
 #include "bench/support/HeapCounter.h"
 
 namespace {
@@ -87,18 +88,9 @@ std::string g_trace;
 
 void Play(bool render, int frames, int level) {
     using namespace br;
-    Engine::Reset();
-    SingletonRegistry::ResetAll();
-    Random::Seed(7);
-    // Per process: an old and a new build may run side by side.
-    const auto dir = std::filesystem::temp_directory_path() / ("br-bench-frame-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    Paths::SetDataDir(dir);
-    if (!Settings::OpenDefault()) return;  // logged
-    Settings::SetInt("LevelIndex", level - 1);
+    const auto dir = StartBotGame("frame", level);
+    if (dir.empty()) return;  // logged
     Engine& engine = Engine::Get();
-    engine.SetBuildOrder({"Boot", "Game"});
-    engine.GetModule<AutoPlay>();
     App app;
     if (render) {
         AppConfig config;

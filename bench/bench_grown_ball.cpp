@@ -34,6 +34,7 @@
 #endif
 #include "engine/runtime/Engine.h"
 #include "engine/storage/Settings.h"
+#include "bench/support/BotGame.h"
 #include "game/bot/AutoPlay.h"
 #include "game/collection/CollectableController.h"
 #include "game/core/Singleton.h"
@@ -55,17 +56,9 @@ double ThreadCpuMs() {
 
 int Run(int cubes, int frames, int level, const std::string& shot) {
     using namespace br;
-    Engine::Reset();
-    SingletonRegistry::ResetAll();
-    Random::Seed(7);
-    const auto dir = std::filesystem::temp_directory_path() / ("br-bench-grown-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    Paths::SetDataDir(dir);
-    if (!Settings::OpenDefault()) return 1;  // logged
-    Settings::SetInt("LevelIndex", level - 1);
+    const auto dir = StartBotGame("grown", level);
+    if (dir.empty()) return 1;  // logged
     Engine& engine = Engine::Get();
-    engine.SetBuildOrder({"Boot", "Game"});
-    engine.GetModule<AutoPlay>();
     App app;
     AppConfig config;
     config.headless = true;
