@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -28,6 +29,27 @@ std::string GameBinary() {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env) {
+    // Everything the child needs is made before the fork: the suite runs games from several
+    // threads at once, and a child that allocated could wait forever on a lock another thread held
+    // at the moment of the fork. After it the child only redirects and executes.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    for (const auto& e : env) {
+        if (e.find('=') == std::string::npos) continue;  // not NAME=value
+        const std::string name = e.substr(0, e.find('=') + 1);
+        auto same = std::find_if(environment.begin(), environment.end(),
+                                 [&](const std::string& v) { return v.compare(0, name.size(), name) == 0; });
+        if (same != environment.end()) *same = e;
+        else environment.push_back(e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
     int outPipe[2], errPipe[2];
     ProcessResult r;
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
@@ -39,12 +61,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         close(errPipe[0]);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
