@@ -10,6 +10,7 @@
 //     (old and new under the same load) and prints its figures after these, marked "beside";
 //     --trace writes every frame of the logic run to PREFIX<level>.csv (to find what a hitch was).
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@
 namespace {
 
 struct Group {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     std::vector<long long> allocations;
     std::vector<size_t> awake;
 };
@@ -51,9 +52,9 @@ T Median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
-// The worst frame and what was going on in it.
+// The worst frame (by CPU time) and what was going on in it.
 struct Worst {
-    double ms = 0;
+    double ms = 0, cpu = 0;
     int frame = -1, cubes = 0, sizeLevel = 0;
     bool levelUp = false;
     size_t loose = 0, awake = 0;
@@ -61,6 +62,13 @@ struct Worst {
     long opened = 0;  // cubes that joined the physics grid this frame (objects opened)
     int took = 0;     // cubes the ball counted this frame
 };
+
+// This thread's CPU time: on a loaded machine a frame's wall time also holds the time it waited for a core.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 int Bucket(int cubes) {
     if (cubes < 2500) return 0;
@@ -81,6 +89,11 @@ void Report(const char* what, std::map<int, Group>& groups) {
                     "frames over 2x median %zu, allocations/frame %lld, loose cubes awake %zu\n",
                     what, bucket, g.ms.size(), median, p99, median > 0 ? p99 / median : 0.0, g.ms.back(), hitches, allocs,
                     awake);
+        std::sort(g.cpu.begin(), g.cpu.end());
+        const double cpuMedian = g.cpu[g.cpu.size() / 2];
+        const double cpuP99 = g.cpu[std::min(g.cpu.size() - 1, g.cpu.size() * 99 / 100)];
+        std::printf("%-22s ball ~%5d cubes, CPU time: median %7.3f ms, p99 %7.3f ms (%.1fx), max %7.3f ms\n", what,
+                    bucket, cpuMedian, cpuP99, cpuMedian > 0 ? cpuP99 / cpuMedian : 0.0, g.cpu.back());
     }
 }
 
@@ -106,13 +119,15 @@ void Play(bool render, int frames, int level) {
     FILE* trace = nullptr;
     if (!render && !g_trace.empty()) {
         trace = std::fopen((g_trace + std::to_string(level) + ".csv").c_str(), "w");
-        if (trace) std::fprintf(trace, "frame,ms,cubes,level,loose,awake,allocations,grid,took,status\n");
+        if (trace) std::fprintf(trace, "frame,ms,cpu,cubes,level,loose,awake,allocations,grid,took,status\n");
     }
     for (int i = 0; i < frames; ++i) {
         Input::BeginFrame();
         const long long allocs0 = g_allocations.load();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = CpuMs();
         engine.RunFrame(1.0f / 60.0f);
+        const double cpu = CpuMs() - cpu0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         const long long allocs = g_allocations.load() - allocs0;
         CollectableController* cc = CollectableController::Instance();
@@ -123,17 +138,20 @@ void Play(bool render, int frames, int level) {
             PhysicsWorld& physics = PhysicsWorld::Get();
             Group& g = groups[Bucket(cubes)];
             g.ms.push_back(ms);
+            g.cpu.push_back(cpu);
             g.allocations.push_back(allocs);
             g.awake.push_back(physics.AwakeDebrisCount());
             const GameManager* gm = GameManager::Instance();
             if (gm && gm->gameStatus == GameManager::GameStatus::PLAY) {
                 Group& p = inPlay[Bucket(cubes)];
                 p.ms.push_back(ms);
+                p.cpu.push_back(cpu);
                 p.allocations.push_back(allocs);
                 p.awake.push_back(g.awake.back());
             }
-            if (ms > worst.ms)
+            if (cpu > worst.cpu)  // by CPU time: a frame that only waited for a core did no work
                 worst = {ms,
+                         cpu,
                          i,
                          cubes,
                          level,
@@ -147,7 +165,7 @@ void Play(bool render, int frames, int level) {
         if (trace) {
             PhysicsWorld& physics = PhysicsWorld::Get();
             const GameManager* gm = GameManager::Instance();
-            std::fprintf(trace, "%d,%.3f,%d,%d,%zu,%zu,%lld,%ld,%d,%s\n", i, ms, cubes, level, physics.DebrisCount(),
+            std::fprintf(trace, "%d,%.3f,%.3f,%d,%d,%zu,%zu,%lld,%ld,%d,%s\n", i, ms, cpu, cubes, level, physics.DebrisCount(),
                          physics.AwakeDebrisCount(), allocs,
                          static_cast<long>(physics.CubeCount()) - static_cast<long>(lastGrid), cubes - lastCubes,
                          gm ? GameManager::StatusName(gm->gameStatus) : "-");
@@ -158,9 +176,9 @@ void Play(bool render, int frames, int level) {
     }
     Report(render ? "logic+physics+render" : "logic+physics", groups);
     Report(render ? "in play, +render" : "in play", inPlay);
-    std::printf("%-22s worst frame %d: %.3f ms, %d cubes on the ball (size level %d%s, %+d this frame), %zu loose "
+    std::printf("%-22s worst frame %d: %.3f ms (CPU %.3f ms), %d cubes on the ball (size level %d%s, %+d this frame), %zu loose "
                 "cubes (%zu awake), %+ld cubes in the grid (an object opened when large), %lld allocations\n",
-                render ? "logic+physics+render" : "logic+physics", worst.frame, worst.ms, worst.cubes, worst.sizeLevel,
+                render ? "logic+physics+render" : "logic+physics", worst.frame, worst.ms, worst.cpu, worst.cubes, worst.sizeLevel,
                 worst.levelUp ? ", levelled up" : "", worst.took, worst.loose, worst.awake, worst.opened, worst.allocations);
     std::printf("%-22s most cubes on the ball: %d\n", render ? "logic+physics+render" : "logic+physics", maxCubes);
     if (trace) std::fclose(trace);

@@ -32,6 +32,7 @@ void CubeIndex::Clear() {
     lo_ = glm::vec3(1e30f);
     hi_ = glm::vec3(-1e30f);
     std::fill(std::begin(layerCounts_), std::end(layerCounts_), 0u);
+    inserts_ += kRecent + 1;  // every list kept of the old entries is stale
 }
 
 size_t CubeIndex::bytes() const {
@@ -161,10 +162,12 @@ int32_t CubeIndex::Insert(Collider* owner, const glm::vec3& center, const glm::q
     e.size = SizeIndex(halfExtents);
     e.rotation = RotationIndex(rotation);
     e.layer = static_cast<uint8_t>(layer & 31);
+    e.live = 1;
     maxReach_ = std::max(maxReach_, glm::length(halfExtents));
     ++layerCounts_[e.layer];
     ++live_;
     Link(id);
+    Inserted(center, halfExtents);
     return id;
 }
 
@@ -174,6 +177,7 @@ void CubeIndex::Remove(int32_t id) {
     --layerCounts_[e.layer];
     --live_;
     e.owner = nullptr;
+    e.live = 0;
     e.next = free_;
     free_ = id;
 }
@@ -186,6 +190,7 @@ void CubeIndex::Move(int32_t id, const glm::vec3& center, const glm::quat& rotat
     e.rotation = RotationIndex(rotation);
     maxReach_ = std::max(maxReach_, glm::length(halfExtents));
     Link(id);
+    Inserted(center, halfExtents);
 }
 
 bool CubeIndex::RayHits(const Entry& e, const glm::vec3& o, const glm::vec3& d, float maxT, float& t,

@@ -2,6 +2,7 @@
 // A uniform hash grid of resting cube boxes. Levels hold up to 100 000 cubes and the ball asks
 // around itself every frame, so a query must cost what is near it. An entry is 40 bytes:
 // rotations and sizes are shared through small palettes (the cubes of one object share both).
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -21,7 +22,8 @@ public:
         uint16_t size;      // index into the half-extent palette
         uint16_t rotation;  // index into the rotation palette
         uint8_t layer;
-        uint8_t pad[3];
+        uint8_t live;  // 0 for a free slot
+        uint8_t pad[2];
     };
     static_assert(sizeof(Entry) <= 40);
 
@@ -52,6 +54,11 @@ public:
     // Entries whose bounding sphere touches the box (a coarse test for contacts and sweeps).
     template <class F>
     void QueryAabb(const glm::vec3& lo, const glm::vec3& hi, F&& visit) const;
+    // Inserts and moves so far. A list of entries near a place, kept by the caller, stays whole
+    // while none of those since landed in its box: removed entries are told by a null owner, moved
+    // ones by a centre that changed (what they moved to is one of the inserts).
+    uint64_t inserts() const { return inserts_; }
+    bool InsertedInto(uint64_t since, const glm::vec3& lo, const glm::vec3& hi) const;
     // Nearest box the ray hits within maxDistance.
     bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, uint32_t mask, int32_t& id,
                  float& distance, glm::vec3& normal) const;
@@ -90,7 +97,24 @@ private:
     glm::vec3 lo_{1e30f}, hi_{-1e30f};  // bounds of every centre ever inserted
     uint32_t layerCounts_[32] = {};
     size_t lastRotation_ = 0;  // the palette entry the last insert used
+    static constexpr uint64_t kRecent = 256;
+    uint64_t inserts_ = 0;
+    std::array<glm::vec4, kRecent> recent_{};  // the last inserts' centres and reaches
+    void Inserted(const glm::vec3& center, const glm::vec3& halfExtents) {
+        recent_[inserts_ % kRecent] = glm::vec4(center, glm::length(halfExtents));
+        ++inserts_;
+    }
 };
+
+inline bool CubeIndex::InsertedInto(uint64_t since, const glm::vec3& lo, const glm::vec3& hi) const {
+    if (inserts_ - since > kRecent) return true;
+    for (uint64_t k = since; k < inserts_; ++k) {
+        const glm::vec4& r = recent_[k % kRecent];
+        const glm::vec3 c(r);
+        if (glm::all(glm::greaterThanEqual(c + r.w, lo)) && glm::all(glm::lessThanEqual(c - r.w, hi))) return true;
+    }
+    return false;
+}
 
 inline bool CubeIndex::SphereTouches(const Entry& e, const glm::vec3& c, float r) const {
     const glm::vec3& h = sizes_[e.size];

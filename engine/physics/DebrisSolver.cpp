@@ -237,13 +237,30 @@ void DebrisSolver::FindContacts(Body& d, float dt, const DebrisStatics& statics,
                 break;
         }
     }
-    // Resting cubes are static ground too.
+    // Resting cubes are static ground too. The grid's cubes near it are listed once and kept while it stays in their box: a level's
+    // objects pack hundreds of cubes into each cell of the grid, and walking them at every step was
+    // most of what a loose cube cost. The list gives what the query would, in its order.
     const CubeIndex& cubes = *statics.cubes;
-    cubes.QueryAabb(lo, hi, [&](int32_t id) {
-        const CubeIndex::Entry& e = cubes.entry(id);
-        if (!Layers::Collide(layer, e.layer)) return;
+    if (d.gridOf != &cubes || glm::any(glm::lessThan(lo, d.gridLo)) || glm::any(glm::greaterThan(hi, d.gridHi)) ||
+        cubes.InsertedInto(d.gridSince, d.gridLo, d.gridHi)) {
+        d.grid.clear();
+        d.gridOf = &cubes;
+        d.gridLo = lo - glm::vec3(0.3f);
+        d.gridHi = hi + glm::vec3(0.3f);
+        cubes.QueryAabb(d.gridLo, d.gridHi, [&](int32_t id) {
+            const CubeIndex::Entry& e = cubes.entry(id);
+            d.grid.push_back({e.center, glm::length(cubes.halfExtents(e)), id});
+        });
+    }
+    d.gridSince = cubes.inserts();  // the inserts until now were looked at
+    for (const Body::Near& g : d.grid) {
+        if (glm::any(glm::lessThan(g.center + g.reach, lo)) || glm::any(glm::greaterThan(g.center - g.reach, hi))) continue;
+        const CubeIndex::Entry& e = cubes.entry(g.id);
+        // Removed, or moved (what it moved to is listed anew if it came near); a size changes by a move.
+        if (!e.live || e.center != g.center) continue;
+        if (!Layers::Collide(layer, e.layer)) continue;
         BoxAgainstBox(d, corners, e.center, glm::mat3_cast(cubes.rotation(e)), cubes.halfExtents(e), nullptr, spec, out, n);
-    });
+    }
     // Other loose cubes, held still for this cube's solve, nearest first: when the contacts run
     // out, the face neighbours (what carries the cube) have been heard before the diagonal ones.
     if (!nbStart_.empty()) {

@@ -69,6 +69,16 @@ public:
         uint32_t candVersion = 0;
         glm::vec3 candLo{0.0f}, candHi{-1.0f};
         std::vector<const btCollisionObject*> cand;
+        // Grid cubes near it, kept while it stays inside gridLo..gridHi and nothing is added there.
+        const CubeIndex* gridOf = nullptr;
+        uint64_t gridSince = 0;
+        glm::vec3 gridLo{0.0f}, gridHi{-1.0f};
+        struct Near {
+            glm::vec3 center;  // the entry's when listed
+            float reach;
+            int32_t id;
+        };
+        std::vector<Near> grid;
 
         void Wake() {
             asleep = false;
