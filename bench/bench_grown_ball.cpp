@@ -54,7 +54,7 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
-int Run(int cubes, int frames, int level, const std::string& shot) {
+int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
     using namespace br;
     const auto dir = StartBotGame("grown", level);
     if (dir.empty()) return 1;  // logged
@@ -81,6 +81,7 @@ int Run(int cubes, int frames, int level, const std::string& shot) {
     }
     Renderer& renderer = Renderer::Get();
     renderer.SetOffscreenTarget(540, 960);
+    if (flush != -1) renderer.flushEveryInstances = flush;
     std::vector<double> ms;
     RenderStats stats;
     double cpu0 = 0, thread0 = 0;
@@ -145,10 +146,12 @@ int main(int argc, char** argv) {
     br::Log::SetQuiet(true);
     std::vector<std::string> args;
     std::string beside, shot;
+    int flush = -1;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
         if (a == "--beside" && k + 1 < argc) beside = argv[++k];
         else if (a == "--shot" && k + 1 < argc) shot = argv[++k];
+        else if (a == "--flush" && k + 1 < argc) flush = std::atoi(argv[++k]);
         else args.push_back(a);
     }
     const int cubes = args.size() > 0 ? std::atoi(args[0].c_str()) : 25000;
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) cmd += " " + a;
         other = popen(cmd.c_str(), "r");
     }
-    const int rc = Run(cubes, frames, level, shot);
+    const int rc = Run(cubes, frames, level, shot, flush);
     if (other) {
         char line[1024];
         while (std::fgets(line, sizeof line, other)) std::printf("beside  %s", line);

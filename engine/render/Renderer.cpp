@@ -48,6 +48,18 @@ GLuint Link(const char* vs, const char* fs, const std::string& defines) {
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// True when a member (its record relative to the group's node) lies wholly inside the group's
+// opaque sphere of radius `opaque`: no eye or sun can see it, so it is not sent at all (the
+// vertex stage's HiddenInGroup, eye_side.glsl, drops what lies behind the sphere).
+bool BuriedInGroup(const glm::mat4& m, float meshRadius, float opaque) {
+    if (opaque <= 0.0f) return false;
+    const glm::vec3 c(m[3]);
+    const float scale2 = std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                                   glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))});
+    const float reach = opaque - meshRadius * std::sqrt(scale2);
+    return reach > 0.0f && glm::dot(c, c) <= reach * reach;
+}
+
 // Matrix and inverse of a node; the inverse of an affine matrix is cheap.
 void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
     r.matrix = m;
@@ -106,6 +118,7 @@ struct Renderer::Keep {
     GLuint boundRecords = 0;   // which of the two texture unit 2 holds
     std::array<uint8_t, Mesh::kEyeFacesCount> groupCorners{};  // the corner list it was made from
     GLint maxTexels = 0;
+    bool software = false;  // a rasteriser on the CPU (Mesa's llvmpipe or softpipe)
     GLuint ownArgs = 0;  // an indirect draw's arguments turned to the three faces or the groups,
     uint32_t ownArgsHeld[5] = {};  // sent again only when they change
     Program* current = nullptr;
@@ -212,6 +225,8 @@ bool Renderer::EnsureGL() {
 #else
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &k.maxTexels);
 #endif
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    k.software = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
     glGenBuffers(1, &k.instances);
     // A 1 × 1 "always lit" shadow map.
     glGenTextures(1, &k.dummyShadow);
@@ -281,8 +296,10 @@ Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material,
         if (group) {
             b->groupMatrix = group->transform()->localToWorldMatrix();
             b->groupInverse = glm::affineInverse(b->groupMatrix);
+            b->meshRadius = MeshRadius(*mesh);
         } else {
             b->groupMatrix = b->groupInverse = glm::mat4(1.0f);
+            b->meshRadius = 0.0f;
         }
         batches_.push_back(std::move(b));
     }
@@ -365,7 +382,7 @@ void Renderer::Gather(const Camera* camera) {
                 }
             }
             if (relative) {
-                b->records.push_back(*relative);
+                if (!BuriedInGroup(relative->matrix, b->meshRadius, group->opaqueRadius)) b->records.push_back(*relative);
                 continue;
             }
             InstanceRecord& rec = b->records.emplace_back();
@@ -875,6 +892,13 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowsOn_ ? k.shadowTex : k.dummyShadow);
 
+    const int flushEvery = flushEveryInstances >= 0 ? flushEveryInstances : k.software ? kSoftwareFlushInstances : 0;
+    int64_t flushedAt = stats_.instances;
+    const auto handOff = [&] {
+        if (flushEvery <= 0 || stats_.instances - flushedAt < flushEvery) return;
+        glFlush();
+        flushedAt = stats_.instances;
+    };
     // Opaque first, then blended ones over them.
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& b : batches_) {
@@ -883,11 +907,13 @@ void Renderer::CameraPass(const Camera& camera, const DirectionalLight* light) {
             if (b->unlit) glDisable(GL_CULL_FACE);
             DrawBatch(*b, b->paths.camera, false);
             glEnable(GL_CULL_FACE);
+            handOff();
         }
         for (auto& d : indirect_) {
             if (d.material->transparent != (pass == 1) || d.shadows == ShadowCastingMode::ShadowsOnly) continue;
             SetMaterial(*d.material, d.receive, false, d.paths.camera);
             DrawIndirect(d, d.paths.camera, false);
+            handOff();
         }
     }
     glDisable(GL_BLEND);

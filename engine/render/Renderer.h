@@ -65,6 +65,13 @@ public:
     // 7 bar). Off, they draw exactly as without one.
     bool colourSymbols = false;
     static constexpr int kSymbolCount = 7;
+    // Under each camera, the draws are handed to the GPU (glFlush) whenever this many instances
+    // were sent since the last hand-off: a software rasteriser (llvmpipe) then fills pixels on
+    // its threads while this thread still sets up the rest of the frame, instead of starting at
+    // the frame's end. 0: never; -1 (the default): kSoftwareFlushInstances on a software
+    // rasteriser, never on a GPU (a tiling GPU would store and reload its tiles at each one).
+    int flushEveryInstances = -1;
+    static constexpr int kSoftwareFlushInstances = 2000;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;
@@ -105,6 +112,7 @@ private:
         // Members of a RenderGroup: records relative to its node, placed by the node's matrix.
         const RenderGroup* group = nullptr;
         glm::mat4 groupMatrix{1.0f}, groupInverse{1.0f};
+        float meshRadius = 0.0f;  // of a group's batch: holds the whole mesh around its origin
     };
     struct IndirectDraw {
         std::shared_ptr<Mesh> mesh;

@@ -401,9 +401,12 @@ TEST_F(HeadlessRender, AGroupLooksAsItsMembersUngroupedAndHidesWhatItsOpaqueSphe
     group->SetEnabled(true);
     step();
     const Pixels all = Read();
+    const int64_t sentAll = Renderer::Get().stats().instances;
     group->opaqueRadius = 0.7f;
     step();
     EXPECT_LE(differing(Read(), all), few);
+    // The cubes wholly inside the sphere are not sent at all; the one moved out from under it is.
+    EXPECT_EQ(Renderer::Get().stats().instances, sentAll - static_cast<int64_t>(inner.size() - 1));
 }
 
 TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
