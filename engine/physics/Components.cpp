@@ -84,8 +84,7 @@ void Rigidbody::SetVelocity(const glm::vec3& v0) {
     if (path_ == 2) {
         DebrisSolver::Body& d = p->debris.body(slot_);
         d.vel = v;
-        d.asleep = false;
-        d.still = 0;
+        d.Wake();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -107,8 +106,7 @@ void Rigidbody::SetAngularVelocity(const glm::vec3& w0) {
     if (path_ == 2) {
         DebrisSolver::Body& d = p->debris.body(slot_);
         d.angVel = w;
-        d.asleep = false;
-        d.still = 0;
+        d.Wake();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -164,8 +162,7 @@ void Rigidbody::AddForce(const glm::vec3& f, ForceMode mode) {
             case ForceMode::Impulse: d.vel += Freeze(constraints, f / m, false); break;
             case ForceMode::VelocityChange: d.vel += Freeze(constraints, f, false); break;
         }
-        d.asleep = false;
-        d.still = 0;
+        d.Wake();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -191,8 +188,7 @@ void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
             case ForceMode::Impulse: d.angVel += Freeze(constraints, t * d.invInertia, true); break;
             case ForceMode::VelocityChange: d.angVel += Freeze(constraints, t, true); break;
         }
-        d.asleep = false;
-        d.still = 0;
+        d.Wake();
         return;
     }
     auto& b = *p->bodies[slot_]->body;

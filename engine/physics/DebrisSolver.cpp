@@ -21,6 +21,9 @@ constexpr float kSlop = 0.002f;
 constexpr int kStillSteps = 6;
 constexpr float kSleepSpeed = 0.1f;
 constexpr float kSleepSpin = 0.3f;
+// A cube falling this fast has left what it stood on, and what stood on it goes with it. Slower
+// than this is a cube trembling in a heap: waking what lies on it for that kept whole heaps awake.
+constexpr float kFallWake = 0.5f;
 constexpr float kSettled = 1e-4f;  // a velocity change per sweep too small to see
 
 // The face a point inside a box leaves by: the one that looks at `hint` (the other body's
@@ -504,7 +507,7 @@ void DebrisSolver::FindPairs() {
         // Resting on it: higher, and the footprints overlap.
         const glm::vec3 off = sleeper.pos - mover.pos;
         const float across = glm::length(mover.half) + glm::length(sleeper.half);
-        if (mover.vel.y < -kSleepSpeed && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
+        if (mover.vel.y < -kFallWake && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
             sleeper.Wake();
         }
     }
@@ -556,9 +559,16 @@ void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
 // Cubes that lost what they rested on wake up.
 void DebrisSolver::Wake() {
     if (wakeAround_.empty()) return;
-    for (Body& d : bodies_)
-        for (const glm::vec4& w : wakeAround_)
-            if (glm::dot(d.pos - glm::vec3(w), d.pos - glm::vec3(w)) < w.w * w.w) d.Wake();
+    for (Body& d : bodies_) {
+        if (!d.asleep) continue;
+        for (const glm::vec4& w : wakeAround_) {
+            const glm::vec3 off = d.pos - glm::vec3(w);
+            if (off.y > -0.25f * w.w && glm::dot(off, off) < w.w * w.w) {
+                d.Wake();
+                break;
+            }
+        }
+    }
     wakeAround_.clear();
 }
 

@@ -101,10 +101,11 @@ public:
     size_t size() const { return bodies_.size(); }
     size_t AwakeCount() const;
 
-    // Sleepers within `radius` of `center` wake at the next step (what they rested on left).
+    // Sleepers within `radius` of `center` wake at the next step (what they rested on left), those
+    // beside it and above: a cube lower than that did not rest on it.
     void WakeAround(const glm::vec3& center, float radius);
-    // How far around a body that leaves the sleepers wake.
-    static float WakeReach(const Body& b) { return 3.0f * glm::length(b.half) + 0.05f; }
+    // How far around a body that leaves the sleepers wake: the cubes it touches.
+    static float WakeReach(const Body& b) { return 2.0f * glm::length(b.half) + 0.05f; }
 
     void Step(float dt, const DebrisStatics& statics);
     // The bodies the last step moved (awake when it began), in the order it moved them.

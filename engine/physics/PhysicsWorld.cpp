@@ -357,7 +357,7 @@ void PhysicsInternals::AddCollider(Collider* c) {
 void PhysicsInternals::WakeAboveCube(int32_t cube, const Collider* c) {
     if (debris.size() == 0) return;
     const glm::vec3 h = static_cast<const BoxCollider*>(c)->size * 0.5f * AbsScale(c->transform());
-    debris.WakeAround(cubes.entry(cube).center, 3.0f * glm::length(h) + 0.05f);
+    debris.WakeAround(cubes.entry(cube).center, 2.0f * glm::length(h) + 0.05f);
 }
 
 void PhysicsInternals::RemoveCollider(Collider* c, bool exits) {
