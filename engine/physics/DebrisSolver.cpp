@@ -508,7 +508,8 @@ void DebrisSolver::FindPairs() {
         const glm::vec3 off = sleeper.pos - mover.pos;
         const float across = glm::length(mover.half) + glm::length(sleeper.half);
         if (mover.vel.y < -kFallWake && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
-            sleeper.Wake();
+            if (sleeper.inHold) sleeper.held = true;
+            else sleeper.Wake();
         }
     }
     // Pairs to each awake cube's list of neighbours.
@@ -535,6 +536,7 @@ void DebrisSolver::UpdateCorners(size_t i) {
 }
 
 void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
+    ApplyHold();
     Wake();
     Predict(dt);
     stepped_.clear();
@@ -556,6 +558,29 @@ void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
     }
 }
 
+// Which cubes the hold keeps still this step, and those it let go.
+void DebrisSolver::ApplyHold() {
+    if (!holdLayers_ && !holdWasOn_) return;
+    holdWasOn_ = holdLayers_ != 0;
+    const glm::vec3 c(hold_);
+    const float r2 = hold_.w * hold_.w;
+    const float slow2 = kHoldSpeed * kHoldSpeed;
+    for (Body& d : bodies_) {
+        const glm::vec3 off = d.pos - c;
+        d.inHold = (holdLayers_ & (1u << d.params.layer)) && glm::dot(off, off) < r2 &&
+                   (d.asleep || glm::dot(d.vel, d.vel) < slow2);
+        if (d.inHold) {
+            if (!d.asleep) {
+                d.asleep = true;
+                d.held = true;
+            }
+        } else if (d.held) {
+            d.held = false;
+            d.Wake();
+        }
+    }
+}
+
 // Cubes that lost what they rested on wake up.
 void DebrisSolver::Wake() {
     if (wakeAround_.empty()) return;
@@ -564,7 +589,8 @@ void DebrisSolver::Wake() {
         for (const glm::vec4& w : wakeAround_) {
             const glm::vec3 off = d.pos - glm::vec3(w);
             if (off.y > -0.25f * w.w && glm::dot(off, off) < w.w * w.w) {
-                d.Wake();
+                if (d.inHold) d.held = true;  // wakes when the hold lets it go
+                else d.Wake();
                 break;
             }
         }
