@@ -538,8 +538,10 @@ void DebrisSolver::UpdateCorners(size_t i) {
 void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
     ApplyHold();
     Wake();
-    Predict(dt);
     stepped_.clear();
+    // A heap at rest costs a look at each cube, no more.
+    if (std::none_of(bodies_.begin(), bodies_.end(), [](const Body& d) { return !d.asleep; })) return;
+    Predict(dt);
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body& d = bodies_[i];
         if (d.asleep) continue;
