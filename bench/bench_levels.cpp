@@ -7,8 +7,10 @@
 //
 // BM_PlacedCubeParts breaks one placed cube down: the size of each part and the heap block it
 // takes. BM_GeneratedLevel places a generated level of 100 000
-// cubes and reports heap bytes per cube, the resident memory it added and the process's peak;
-// run each case alone for a peak that is its own:
+// cubes and reports heap bytes per cube, the resident memory it added and the process's peak.
+// Both run with the cubes shown, hidden, or left to their objects to make (as levels place them).
+// BM_OpenObject times the frame that opens a 16 000-cube object, each way its cubes may have come.
+// Run each case alone for a peak that is its own:
 //
 //   build-rel/bench/bench_levels
 //   build-rel/bench/bench_levels --benchmark_filter=GeneratedLevel/0
@@ -30,6 +32,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
 #include "game/collection/Collectable.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/collection/MaterialHelper.h"
 #include "game/collection/VoxelTemplate.h"
@@ -215,10 +218,14 @@ VoxelObject GeneratedObject(int cubes, const std::vector<std::shared_ptr<Materia
 // lets them start, and returns the heap the placed objects hold (the shared template not counted).
 struct Placed {
     long long bytes = 0, allocations = 0;
+    GameObject* last = nullptr;  // the last copy placed
 };
-// hideCubes: each object's cube group is hidden before the object is first shown, so its cubes
-// never join physics or the renderer's lists (as a level that hides the group at once).
-Placed PlaceCopies(const Template& tpl, int copies, bool hideCubes) {
+// How the cubes are placed: shown with their object; hidden before the object is first shown,
+// so that they never join physics or the renderer's lists; or left to the object to make when
+// the ball comes near, as a level places its items.
+enum CubeMode : int { kShown = 0, kHidden = 1, kMadeWhenNeeded = 2 };
+Placed PlaceCopies(const std::shared_ptr<const Template>& tpl, int copies, int mode) {
+    const bool hideCubes = mode != kShown;
     Scene& scene = Engine::Get().NewEmptyScene("Bench");
     // A first object of one cube makes what the level's first object makes once (the sound and
     // collection singletons, the tween pools), which a level has made before its items come.
@@ -230,13 +237,24 @@ Placed PlaceCopies(const Template& tpl, int copies, bool hideCubes) {
     Engine::Get().RunFrame(1.0f / 60.0f);
     Engine::Get().RunFrame(1.0f / 60.0f);
     const long long before = g_liveBytes.load(), allocationsBefore = g_allocations.load();
+    GameObject* last = nullptr;
     GameObject* holder = scene.CreateGameObject("Holder");
     if (hideCubes) holder->SetActive(false);
     for (int i = 0; i < copies; ++i) {
         InstantiateOptions options;
         options.parent = holder->transform();
         options.position = glm::vec3(static_cast<float>(i) * 10.0f, 0, 0);
-        GameObject* go = Instantiate(tpl, scene, options);
+        GameObject* go = nullptr;
+        if (mode == kMadeWhenNeeded) {
+            TemplateBuild build(tpl, scene, options);
+            build.OnFirstPart([](TemplateBuild& b) { CollectableParent::TakeCubesToMake(b); });
+            while (!build.Step(std::numeric_limits<size_t>::max())) {
+            }
+            go = build.root();
+        } else {
+            go = Instantiate(*tpl, scene, options);
+        }
+        if (go) last = go;
         if (!go || !hideCubes) continue;
         if (auto* parent = go->GetComponent<CollectableParent>(); parent && parent->cubesParent)
             parent->cubesParent->SetActive(false);
@@ -244,7 +262,7 @@ Placed PlaceCopies(const Template& tpl, int copies, bool hideCubes) {
     holder->SetActive(true);
     Engine::Get().RunFrame(1.0f / 60.0f);
     Engine::Get().RunFrame(1.0f / 60.0f);
-    return {g_liveBytes.load() - before, g_allocations.load() - allocationsBefore};
+    return {g_liveBytes.load() - before, g_allocations.load() - allocationsBefore, last};
 }
 
 void BM_PlacedCubeParts(benchmark::State& state) {
@@ -262,7 +280,7 @@ void BM_PlacedCubeParts(benchmark::State& state) {
     Placed placed;
     for (auto _ : state) {
         Engine::Reset();
-        placed = PlaceCopies(*tpl, 1, state.range(0) != 0);
+        placed = PlaceCopies(tpl, 1, static_cast<int>(state.range(0)));
         state.PauseTiming();
         Engine::Reset();
         state.ResumeTiming();
@@ -284,8 +302,9 @@ void BM_PlacedCubeParts(benchmark::State& state) {
     state.counters["rest"] = bytes / kCubes - Block<GameObject>() - Block<Collectable>() -
                              Block<BoxCollider>() - Block<MeshFilter>() - Block<MeshRenderer>();
 }
-// 0: the cubes shown while their object is placed, as the level does now; 1: hidden at once.
-BENCHMARK(BM_PlacedCubeParts)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: the cubes shown while their object is placed; 1: hidden at once; 2: made when needed (as a
+// level places them now: only the object's own parts are placed).
+BENCHMARK(BM_PlacedCubeParts)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A level of 100 000 cubes: ten copies of a 10 000-cube object.
 void BM_GeneratedLevel(benchmark::State& state) {
@@ -305,7 +324,7 @@ void BM_GeneratedLevel(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Reset();
         const double rss0 = ResidentMb();
-        placed = PlaceCopies(*tpl, kCopies, state.range(0) != 0);
+        placed = PlaceCopies(tpl, kCopies, static_cast<int>(state.range(0)));
         rssAdded = ResidentMb() - rss0;
         peak = PeakResidentMb();
         state.PauseTiming();
@@ -317,7 +336,55 @@ void BM_GeneratedLevel(benchmark::State& state) {
     state.counters["rss_added_mb"] = rssAdded;
     state.counters["peak_rss_mb"] = peak;
 }
-BENCHMARK(BM_GeneratedLevel)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedLevel)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Opening a 16 000-cube object (the ball touches it at its level: the cube group joins physics),
+// CPU time of that frame. 0: placed whole, as levels did; 1: placed with its cubes left to it and
+// made ahead of the ball, kCubesMadePerFrame a frame (the longest such frame is reported too, an
+// otherwise empty scene's frame included);
+// 2: the same, but opened before any was made, so the opening makes them all.
+void BM_OpenObject(benchmark::State& state) {
+    if (Library().empty()) {
+        state.SkipWithError("no material library");
+        return;
+    }
+    const int mode = static_cast<int>(state.range(0));
+    constexpr int kCubes = 16000;
+    std::string error;
+    auto tpl = VoxelTemplate::Build(GeneratedObject(kCubes, Library()), "Bench/Open", "bench", error);
+    if (!tpl) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double openMs = 0, sliceMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::Reset();
+        CollectableParent* p = PlaceCopies(tpl, 1, mode == 0 ? kHidden : kMadeWhenNeeded).last->GetComponent<CollectableParent>();
+        sliceMs = 0;
+        // A slice a frame, as the ball's controller makes them: each frame also takes in its
+        // new objects (physics reads their layers).
+        if (mode == 1)
+            for (bool done = false; !done;) {
+                const double t0 = ThreadCpuMs();
+                done = p->MakeCubes(CollectableController::kCubesMadePerFrame);
+                Engine::Get().RunFrame(1.0f / 60.0f);
+                sliceMs = std::max(sliceMs, ThreadCpuMs() - t0);
+            }
+        state.ResumeTiming();
+        const double t0 = ThreadCpuMs();
+        p->DisableNonStaticCollider();
+        Engine::Get().RunFrame(1.0f / 60.0f);
+        openMs = ThreadCpuMs() - t0;
+        state.PauseTiming();
+        Engine::Reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(mode == 0 ? "placed whole" : mode == 1 ? "cubes made ahead" : "cubes made at opening");
+    state.counters["open_frame_cpu_ms"] = openMs;
+    state.counters["longest_making_slice_cpu_ms"] = sliceMs;
+}
+BENCHMARK(BM_OpenObject)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

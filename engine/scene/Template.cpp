@@ -1,5 +1,6 @@
 #include "engine/scene/Template.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Json.h"
@@ -383,7 +384,7 @@ TemplateBuild::TemplateBuild(std::shared_ptr<const Template> tpl, Scene& scene, 
 bool TemplateBuild::Fail(std::string message) {
     error_ = std::move(message);
     Log::Error(error_);
-    if (GameObject* r = root_.Get()) scene_.DestroyImmediate(r);
+    if (GameObject* r = root_.Get(); r && ownsRoot_) scene_.DestroyImmediate(r);
     root_ = nullptr;
     deferred_.clear();
     failed_ = finished_ = true;
@@ -409,9 +410,19 @@ bool TemplateBuild::Step(size_t budget) {
         root_ = go;
         spent = b.built;
         built_ += b.built;
+        if (onFirstPart_) onFirstPart_(*this);
     }
     while (!deferred_.empty() && (spent < budget || spent == 0)) {
         Deferred& d = deferred_.front();
+        if (d.detached) {
+            // Leaves, one object each: passed over as many as building them would have taken.
+            const size_t pass = std::min(d.node->children.size() - d.next, spent < budget ? budget - spent : 1);
+            d.next += pass;
+            spent += pass;
+            handed_ += pass;
+            if (d.next >= d.node->children.size()) deferred_.pop_front();
+            continue;
+        }
         GameObject* parent = d.parent.Get();
         if (!parent || !root_) return Fail(d.file + ": the object was destroyed while it was being built");
         // One commit per step: the children of this slice join the scene together.
@@ -451,6 +462,36 @@ bool TemplateBuild::Step(size_t budget) {
     }
     if (deferred_.empty()) finished_ = true;
     return finished_;
+}
+
+std::unique_ptr<TemplateBuild> TemplateBuild::Detach(GameObject* parent) {
+    if (!parent || finished_) return nullptr;
+    for (Deferred& d : deferred_) {
+        if (d.detached || d.parent.Get() != parent) continue;
+        for (size_t i = d.next; i < d.node->children.size(); ++i)
+            if (!d.node->children[i].children.empty() || d.node->children[i].nested) return nullptr;
+        auto part = std::unique_ptr<TemplateBuild>(new TemplateBuild(d.owner, scene_, {}, deferOver_));
+        part->started_ = true;
+        part->ownsRoot_ = false;
+        part->root_ = parent;
+        part->deferred_.push_back(d);
+        d.detached = true;
+        return part;
+    }
+    return nullptr;
+}
+
+size_t TemplateBuild::waiting() const {
+    size_t n = 0;
+    for (const Deferred& d : deferred_)
+        if (!d.detached) n += d.node->children.size() - d.next;
+    return n;
+}
+
+std::span<const TemplateNode> TemplateBuild::waitingNodes() const {
+    for (const Deferred& d : deferred_)
+        if (!d.detached) return std::span<const TemplateNode>(d.node->children).subspan(d.next);
+    return {};
 }
 
 }  // namespace br

@@ -13,7 +13,9 @@
 // are errors naming the file and the JSON path.
 #include <deque>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,6 +119,11 @@ GameObject* Instantiate(const Template& tpl, Scene& scene, const glm::vec3& posi
 //   TemplateBuild build(tpl, scene, options);
 //   while (!build.Step(4096)) co_await NextFrame{};
 //   if (build.failed()) Log::Error(build.error());
+//
+// A caller may take the waiting children of one object out of the build (Detach, from the
+// callback that runs once the first object is built): it builds them later, when it needs them,
+// with a build of their own. This build's steps pass over them at the pace they would have built
+// them, so a caller that paces itself by built() + handed() keeps its frames.
 class TemplateBuild {
 public:
     static constexpr size_t kDeferOver = 64;
@@ -127,11 +134,24 @@ public:
     // whatever the budget; a later one at least one child.
     bool Step(size_t budget);
 
+    // Runs inside the first step, after the first object and all below it but the waiting
+    // children are built and awake, before any waiting child is built.
+    void OnFirstPart(std::function<void(TemplateBuild&)> callback) { onFirstPart_ = std::move(callback); }
+    // The children waiting under `parent`, taken out of this build as a build of their own whose
+    // Step builds them into `parent` (its root). Null when none wait there, or when one of them
+    // has children or is a nested template (they are then built here as usual).
+    std::unique_ptr<TemplateBuild> Detach(GameObject* parent);
+    // Children still to build (all of them waiting under the root, for a detached build).
+    size_t waiting() const;
+    // The template nodes of the children still to build under the first waiting object.
+    std::span<const TemplateNode> waitingNodes() const;
+
     GameObject* root() const { return root_.Get(); }  // after the first step; null after a failure
     bool done() const { return finished_ && !failed_; }
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
     size_t built() const { return built_; }  // objects built so far
+    size_t handed() const { return handed_; }  // detached children the steps have passed over
     size_t total() const { return tpl_ ? tpl_->objectCount() : 0; }
 
     // Children waiting to be built under an object of the first step.
@@ -143,6 +163,7 @@ public:
         size_t next = 0;
         // The ids of the build that deferred them, for the children's "@id" fields.
         std::shared_ptr<std::unordered_map<std::string, Ref<GameObject>>> ids;
+        bool detached = false;  // built elsewhere: the steps only pass over them
     };
 
 private:
@@ -153,8 +174,10 @@ private:
     size_t deferOver_;
     Ref<GameObject> root_;
     std::deque<Deferred> deferred_;
-    size_t built_ = 0;
+    size_t built_ = 0, handed_ = 0;
     bool started_ = false, finished_ = false, failed_ = false;
+    bool ownsRoot_ = true;  // a detached build leaves its root alone when it fails
+    std::function<void(TemplateBuild&)> onFirstPart_;
     std::string error_;
 };
 

@@ -107,7 +107,7 @@ void AutoPlay::Refresh(const glm::vec2& me) {
         for (size_t k = 0; k < counts.size(); ++k) useful += counts[k] ? p->colorCounts()[k] : 0;
         // A broken object's cubes lie loose, and so do the ones a bomb threw: aim at the nearest
         // one still on the ground, one that counts when there is any.
-        const bool loose = p->isDestroyed || p->collectables.empty();
+        const bool loose = p->isDestroyed || p->cubesLeft() == 0;
         glm::vec2 aim = Flat(Where(*p));
         float nearest = std::numeric_limits<float>::max();
         bool nearestCounts = false;
@@ -394,7 +394,7 @@ bool AutoPlay::Banned(const CollectableParent* p) const {
 
 glm::vec2 AutoPlay::Aim(size_t i) const {
     const CollectableParent* p = objects_[i].Get();
-    return p->isDestroyed || p->collectables.empty() ? aim_[i] : Flat(Where(*p));
+    return p->isDestroyed || p->cubesLeft() == 0 ? aim_[i] : Flat(Where(*p));
 }
 
 float AutoPlay::DetourCost(const glm::vec2& from, const glm::vec2& to) const {
@@ -448,7 +448,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     const int floor = floors_.size() > 1 ? FloorAt(ball) : -1;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const CollectableParent* p = objects_[i].Get();
-        if (!p || (p->collectables.empty() && thrownLeft_[i] == 0) || useful_[i] < 0) continue;
+        if (!p || (p->cubesLeft() == 0 && thrownLeft_[i] == 0) || useful_[i] < 0) continue;
         if (floors_.size() > 1 && FloorAt(p->transform()->position() + glm::vec3(0, 0.3f, 0)) != floor) continue;
         const bool takeable = static_cast<float>(p->level) <= ballLevel;
         if (!takeable) tooBig.push_back(p);
@@ -480,13 +480,13 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     // drop it for some time and take another.
     if (best != target_) {
         target_ = best;
-        targetCubes_ = best ? best->collectables.size() : 0;
+        targetCubes_ = best ? best->cubesLeft() : 0;
         targetBest_ = std::numeric_limits<float>::max();
         targetIdle_ = 0;
     } else if (best) {
         const float d = glm::distance(Aim(bestIndex), me);
-        if (best->collectables.size() < targetCubes_ || d < targetBest_ - 0.25f) {
-            targetCubes_ = best->collectables.size();
+        if (best->cubesLeft() < targetCubes_ || d < targetBest_ - 0.25f) {
+            targetCubes_ = best->cubesLeft();
             targetBest_ = std::min(targetBest_, d);
             targetIdle_ = 0;
         } else if (++targetIdle_ > patienceFrames) {

@@ -16,6 +16,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/collection/BallCollectColorController.h"
 #include "game/collection/BallMover.h"
+#include "game/collection/CollectableParent.h"
 #include "game/collection/LevelTally.h"
 #include "game/collection/ReactionTexts.h"
 #include "game/collection/SphereObjectGenerator.h"
@@ -121,4 +122,35 @@ void CollectableController::Update() {
     }
     CalculatePhysics();
     if (!calculatePhysicsLock) SegmentDirectionCalulcate();
+    MakeCubesAhead();
+}
+
+void CollectableController::AddObjectToMake(CollectableParent* object) {
+    if (object && object->waitingCubes() > 0) toMake_.emplace_back(object);
+}
+
+void CollectableController::MakeCubesAhead() {
+    if (toMake_.empty()) return;
+    const glm::vec3 ball = transform()->position();
+    const float radius = diameter * 0.5f;
+    auto near = [&](const CollectableParent& p) {
+        return !p.isDestroyed && static_cast<float>(p.level) <= currentLevel + 1.0f &&
+               p.WaitingCubesDistance(ball, radius) < kMakeCubesAhead;
+    };
+    if (CollectableParent* p = making_.Get(); !p || p->waitingCubes() == 0 || !near(*p)) {
+        making_ = nullptr;
+        // A few objects a frame: the list is looked through in turn, whatever its length.
+        for (size_t n = 0; n < kObjectsLookedAtPerFrame && !toMake_.empty() && !making_; ++n) {
+            if (toMakeNext_ >= toMake_.size()) toMakeNext_ = 0;
+            CollectableParent* q = toMake_[toMakeNext_].Get();
+            if (!q || q->waitingCubes() == 0) {
+                toMake_[toMakeNext_] = toMake_.back();
+                toMake_.pop_back();
+                continue;
+            }
+            if (near(*q)) making_ = q;
+            ++toMakeNext_;
+        }
+    }
+    if (CollectableParent* p = making_.Get()) p->MakeCubes(kCubesMadePerFrame);
 }

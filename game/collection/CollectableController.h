@@ -35,6 +35,7 @@
 class BallCollectColorController;
 class BallMover;
 class Collectable;
+class CollectableParent;
 class ReactionTexts;
 class SoundManager;
 class SphereObjectGenerator;
@@ -165,6 +166,16 @@ public:
     static constexpr int kRenderSweepCount = 350;
     static constexpr int kMaxTakesPerFrame = 8;
 
+    // ---- objects placed without their cubes (CollectableParent::TakeCubesToMake)
+    // Their cubes are made ahead of the ball, a slice a frame, for an object the ball may open
+    // (its level at most one above the ball's) once the ball is within kMakeCubesAhead of it;
+    // an object opened before that makes the rest at once.
+    void AddObjectToMake(CollectableParent* object);
+    void MakeCubesAhead();
+    static constexpr float kMakeCubesAhead = 6.0f;
+    static constexpr size_t kCubesMadePerFrame = 256;
+    static constexpr size_t kObjectsLookedAtPerFrame = 32;
+
 private:
     void FillSizeTable();
     void CalculateLevel();
@@ -175,6 +186,9 @@ private:
     bool SizeBoosterArmed() const;
     void KnockOff(float minSpeed, float maxSpeed);
 
+    std::vector<br::Ref<CollectableParent>> toMake_;
+    size_t toMakeNext_ = 0;
+    br::Ref<CollectableParent> making_;
     br::Ref<br::Component> ballMover_;
     std::vector<br::Collider*> found_;  // reused by the attachment query
     uint32_t collectableMask_ = 0;

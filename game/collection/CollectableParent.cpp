@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <limits>
 #include <optional>
+#include <typeindex>
 #include <unordered_map>
 
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
@@ -58,12 +61,13 @@ void CollectableParent::Start() {
     collectables.clear();
     if (cubesParent)
         for (Collectable* c : cubesParent->GetComponentsInChildren<Collectable>(true)) collectables.emplace_back(c);
-    startCount = static_cast<int>(collectables.size());
-    colorCounts_.fill(0);
+    startCount = static_cast<int>(cubesLeft());
+    colorCounts_ = waitingColors();
     for (size_t i = 0; i < collectables.size(); ++i) {
         collectables[i]->listSlot = static_cast<int32_t>(i);
         ++colorCounts_[static_cast<size_t>(collectables[i]->colorType) & 7u];
     }
+    started_ = true;
 
     const int layer = br::Layers::Add("Collectable");
     for (auto& c : collectables) {
@@ -83,6 +87,7 @@ void CollectableParent::Start() {
     }
     EnableMeshRenderer(false);
     if (cubesParent) cubesParent->SetActive(false);
+    if (cubesToMake_ && collectableController) collectableController->AddObjectToMake(this);
 }
 
 void CollectableParent::SetColor(const MaterialList& materialList) {
@@ -100,14 +105,24 @@ void CollectableParent::SetColor(const MaterialList& materialList) {
     size_t count = 0;
     for (const auto& m : materialList) {
         auto group = byMaterial.find(m.get());
-        if (!m || group == byMaterial.end()) continue;
+        const bool waiting = m && std::any_of(waitingLooks_.begin(), waitingLooks_.end(),
+                                              [&](const WaitingLook& l) { return l.now == m; });
+        if (!m || (group == byMaterial.end() && !waiting)) continue;
         const std::shared_ptr<br::Material>& selected = materialList[count];
         const ColorType type = GetColorTypeByMaterialName(selected ? selected->name() : std::string());
         std::shared_ptr<br::Material> copy = selected ? selected->Clone() : nullptr;
-        for (Collectable* c : group->second) {
-            c->colorType = type;
-            c->renderer()->SetSharedMaterial(copy);
-        }
+        if (group != byMaterial.end())
+            for (Collectable* c : group->second) {
+                c->colorType = type;
+                c->renderer()->SetSharedMaterial(copy);
+            }
+        // Cubes not made yet take the same copy when they are.
+        for (WaitingLook& l : waitingLooks_)
+            if (l.now == m) {
+                l.now = copy;
+                l.type = type;
+                l.recoloured = true;
+            }
         const bool known = std::any_of(swapMaterialList.begin(), swapMaterialList.end(), [&](const SwapMaterial& s) {
             return s.beforeMaterial == m && s.afterMaterial == selected;
         });
@@ -116,7 +131,7 @@ void CollectableParent::SetColor(const MaterialList& materialList) {
             ++count;
         }
         std::replace(mats.begin(), mats.end(), m, selected);
-        byMaterial.erase(group);
+        if (group != byMaterial.end()) byMaterial.erase(group);
     }
 
     if (total) total->materials = mats;
@@ -190,6 +205,7 @@ br::Collider* CollectableParent::nonStaticCollider() const {
 
 bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLevel) {
     if (ballLevel < level) return false;
+    MakeCubes(SIZE_MAX);  // a cube of an object not opened (a hand-made list): the rest come too
     if (static_cast<int>(collectables.size()) == startCount) {
         if (totalMeshTransform) totalMeshTransform->SetActive(false);
         if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(false);
@@ -310,6 +326,7 @@ void CollectableParent::EnableRigidbody() {
 }
 
 void CollectableParent::DisableNonStaticCollider() {
+    MakeCubes(SIZE_MAX);  // the ones the ball's approach has not made yet
     if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
     // An opened object is no longer pushed: its cubes must not join the push body.
     if (rigidbody) {
@@ -360,4 +377,135 @@ br::Routine CollectableParent::WaitAndDestroyRigidbody() {
         co_await br::NextFrame{};
         if (!rb) co_return;
     }
+}
+
+// ---- cubes made when needed ------------------------------------------------------------
+
+size_t CollectableParent::TakeCubesToMake(br::TemplateBuild& build) {
+    br::GameObject* root = build.root();
+    if (!root) return 0;
+    size_t handed = 0;
+    for (CollectableParent* p : root->GetComponentsInChildren<CollectableParent>(true)) {
+        if (!p->cubesParent) continue;
+        std::unique_ptr<br::TemplateBuild> cubes = build.Detach(p->cubesParent.Get());
+        if (!cubes) continue;
+        const size_t n = cubes->waiting();
+        if (p->TakeCubesToMake(std::move(cubes))) handed += n;
+    }
+    return handed;
+}
+
+bool CollectableParent::TakeCubesToMake(std::unique_ptr<br::TemplateBuild> cubes) {
+    if (!cubes) return true;
+    const br::TypeInfo* collectableType = br::TypeRegistry::Find(std::type_index(typeid(Collectable)));
+    const br::TypeInfo* rendererType = br::TypeRegistry::Find(std::type_index(typeid(br::MeshRenderer)));
+    std::vector<WaitingLook> looks;
+    bool plain = cubes->waiting() == cubes->waitingNodes().size();
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    float size = 0.0f;
+    for (const br::TemplateNode& n : cubes->waitingNodes()) {
+        if (!plain) break;
+        lo = glm::min(lo, n.position);
+        hi = glm::max(hi, n.position);
+        size = std::max(size, std::max(n.scale.x, std::max(n.scale.y, n.scale.z)));
+        const br::json* collectableFields = nullptr;
+        const br::json* rendererFields = nullptr;
+        for (const br::TemplateComponent& c : n.components) {
+            if (c.type == collectableType && !collectableFields) collectableFields = c.fields.get();
+            else if (c.type == rendererType && !rendererFields) rendererFields = c.fields.get();
+        }
+        if (!collectableFields || !rendererFields) {
+            plain = false;
+            break;
+        }
+        // The cubes of an object share a few field records, one a material.
+        auto look = std::find_if(looks.rbegin(), looks.rend(), [&](const WaitingLook& l) {
+            return l.collectableFields == collectableFields && l.rendererFields == rendererFields;
+        });
+        if (look != looks.rend()) {
+            ++look->count;
+            continue;
+        }
+        WaitingLook l;
+        l.collectableFields = collectableFields;
+        l.rendererFields = rendererFields;
+        l.count = 1;
+        br::LoadContext ctx;
+        if (auto it = collectableFields->find("colorType"); it != collectableFields->end())
+            plain = br::FieldCodec<ColorType>::Read(*it, l.madeType, ctx);
+        std::vector<std::shared_ptr<br::Material>> materials;
+        if (auto it = rendererFields->find("materials"); plain && it != rendererFields->end())
+            plain = br::FieldCodec<std::vector<std::shared_ptr<br::Material>>>::Read(*it, materials, ctx);
+        l.made = materials.empty() ? nullptr : materials[0];
+        l.now = l.made;
+        l.type = l.madeType;
+        looks.push_back(std::move(l));
+    }
+    cubesToMake_ = std::move(cubes);
+    if (!plain) {
+        MakeCubes(SIZE_MAX);
+        return false;
+    }
+    waitingLooks_ = std::move(looks);
+    if (!waitingLooks_.empty()) {
+        waitingCentre_ = (lo + hi) * 0.5f;
+        waitingReach_ = glm::length(hi - lo) * 0.5f + size;
+    }
+    return true;
+}
+
+float CollectableParent::WaitingCubesDistance(const glm::vec3& ballPos, float ballRadius) const {
+    if (!cubesParent) return 0.0f;
+    const br::Transform* group = cubesParent->transform();
+    const glm::vec3 s = group->lossyScale();
+    const float reach = waitingReach_ * std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
+    return std::max(0.0f, glm::distance(group->TransformPoint(waitingCentre_), ballPos) - reach - ballRadius);
+}
+
+size_t CollectableParent::waitingCubes() const { return cubesToMake_ ? cubesToMake_->waiting() : 0; }
+
+std::array<int, 8> CollectableParent::waitingColors() const {
+    std::array<int, 8> counts{};
+    if (!cubesToMake_) return counts;
+    for (const WaitingLook& l : waitingLooks_) counts[static_cast<size_t>(l.type) & 7u] += l.count;
+    return counts;
+}
+
+bool CollectableParent::MakeCubes(size_t budget) {
+    if (!cubesToMake_) return true;
+    br::Transform* group = cubesParent ? cubesParent->transform() : nullptr;
+    const size_t before = cubesToMake_->built();
+    const bool finished = cubesToMake_->Step(budget);
+    const size_t made = cubesToMake_->built() - before;
+    if (group && made > 0) {
+        const int layer = br::Layers::Add("Collectable");
+        const size_t children = group->childCount();
+        for (size_t i = children - std::min(made, children); i < children; ++i)
+            if (Collectable* c = group->GetChild(i)->gameObject()->GetComponent<Collectable>()) TakeInMadeCube(*c, layer);
+    }
+    if (finished) {
+        cubesToMake_.reset();
+        waitingLooks_.clear();
+        waitingLooks_.shrink_to_fit();
+    }
+    return finished;
+}
+
+void CollectableParent::TakeInMadeCube(Collectable& c, int layer) {
+    br::MeshRenderer* r = c.renderer();
+    const br::Material* made = r ? r->sharedMaterial().get() : nullptr;
+    for (const WaitingLook& l : waitingLooks_)
+        if (l.recoloured && l.made.get() == made && l.madeType == c.colorType) {
+            c.colorType = l.type;
+            if (r) r->SetSharedMaterial(l.now);
+            break;
+        }
+    if (!started_) return;  // the start step finds it under the group
+    c.gameObject()->SetLayer(layer);
+    if (r) {
+        r->shadowCasting = br::ShadowCastingMode::Off;
+        if (cubeRenderersOn_ >= 0) c.EnableMeshRenderer(cubeRenderersOn_ != 0);
+    }
+    c.listSlot = static_cast<int32_t>(collectables.size());
+    collectables.emplace_back(&c);
 }

@@ -24,6 +24,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Template.h"
 #include "game/collection/Collectable.h"
 #include "game/core/Types.h"
 
@@ -102,7 +103,48 @@ public:
     br::MeshRenderer* totalMeshRenderer() const;
     br::MeshRenderer* nonStaticMeshRenderer() const;
 
+    // ---- cubes made when needed
+    // A level places an object without its cubes: the cube group's children are handed to the
+    // object unbuilt, and it makes them once the ball comes near (MakeCubes, a slice a frame) or
+    // at the latest when it opens. Until then the object answers for them from the template:
+    // their count, their colours, SetColor's recolouring.
+    //
+    // Hands the cubes waiting in `build` (its first part built, see TemplateBuild::OnFirstPart)
+    // to every object under its root; returns how many were handed.
+    static size_t TakeCubesToMake(br::TemplateBuild& build);
+    // false (and the cubes are made at once) when the cubes are not plain cube nodes.
+    bool TakeCubesToMake(std::unique_ptr<br::TemplateBuild> cubes);
+    size_t waitingCubes() const;
+    // The cubes that still belong to the object, made or waiting.
+    size_t cubesLeft() const { return collectables.size() + waitingCubes(); }
+    // The waiting cubes by colour (indexed by ColorType).
+    std::array<int, 8> waitingColors() const;
+    // Makes up to `budget` of the waiting cubes (all of them for SIZE_MAX); true once none wait.
+    bool MakeCubes(size_t budget);
+    // How far the ball's surface is from the sphere around the waiting cubes (0 inside it).
+    float WaitingCubesDistance(const glm::vec3& ballPos, float ballRadius) const;
+
 private:
+    // The waiting cubes of one look (the material and colour type the template gives them), and
+    // what SetColor has made of it.
+    struct WaitingLook {
+        const br::json* rendererFields = nullptr;
+        const br::json* collectableFields = nullptr;
+        std::shared_ptr<br::Material> made;  // the material a made cube has
+        ColorType madeType = ColorType::BLACK;
+        std::shared_ptr<br::Material> now;  // the material SetColor left (made until then)
+        ColorType type = ColorType::BLACK;
+        bool recoloured = false;
+        int count = 0;
+    };
+    std::unique_ptr<br::TemplateBuild> cubesToMake_;
+    std::vector<WaitingLook> waitingLooks_;
+    glm::vec3 waitingCentre_{0.0f};  // in the cube group's space
+    float waitingReach_ = 0.0f;
+    bool started_ = false;
+    // A cube just made: what SetColor and the start step did to the cubes made before.
+    void TakeInMadeCube(Collectable& c, int collectableLayer);
+
     std::vector<std::shared_ptr<br::Material>> greySymbolMaterials_;
     std::array<int, 8> colorCounts_{};
     int8_t cubeRenderersOn_ = -1;  // the state EnableMeshRenderer left the cubes' renderers in, -1 not yet

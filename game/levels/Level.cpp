@@ -178,11 +178,15 @@ br::Routine Level::Load() {
             co_await br::NextFrame{};
         }
         br::TemplateBuild build(tpl, *scene(), PlaceOptions(levelItemAndTransforms[i]));
+        // The objects' cubes are left to them to make when the ball comes near. They are
+        // charged here as if placed, so a level loads in the frames it always has.
+        build.OnFirstPart([](br::TemplateBuild& b) { CollectableParent::TakeCubesToMake(b); });
         size_t counted = 0;
         for (;;) {
             const bool finished = build.Step(spent < budget ? budget - spent : 1);
-            spent += build.built() - counted;
-            counted = build.built();
+            const size_t work = build.built() + build.handed();
+            spent += work - counted;
+            counted = work;
             // Hidden from its first frame on: the objects still to come are built without
             // callbacks, and nothing plays with a half-built item.
             if (br::GameObject* root = build.root(); root && root->activeSelf()) root->SetActive(false);
@@ -235,7 +239,8 @@ size_t Level::Placed(br::GameObject& go, const LevelItemAndTransform& item) {
     std::vector<CollectableParent*> parents;
     if (auto* own = go.GetComponent<CollectableParent>()) parents.push_back(own);
     else parents = go.GetComponentsInChildrenOnceShown<CollectableParent>();
-    const size_t cubes = go.GetComponentsInChildren<Collectable>(true).size();
+    size_t cubes = go.GetComponentsInChildren<Collectable>(true).size();
+    for (CollectableParent* p : go.GetComponentsInChildren<CollectableParent>(true)) cubes += p->waitingCubes();
     for (CollectableParent* p : parents) {
         totalCollectableParents.emplace_back(p);
         if (materialHelper) p->SetColor(materialHelper->GetMaterialByNameList(item.materialNames));

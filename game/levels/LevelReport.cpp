@@ -111,6 +111,14 @@ std::optional<LevelSummary> Build(const std::string& templateName,
             if (k < s.cubes.size()) ++s.cubes[k];
             ++n;
         }
+        // Cubes the object makes only when the ball comes near.
+        for (CollectableParent* q : p->gameObject()->GetComponentsInChildren<CollectableParent>(true)) {
+            const std::array<int, 8> waiting = q->waitingColors();
+            for (size_t k = 0; k < waiting.size(); ++k) {
+                if (k < s.cubes.size()) s.cubes[k] += waiting[k];
+                n += waiting[k];
+            }
+        }
         s.totalCubes += n;
         objects.emplace_back(p->level, n);
     }

@@ -386,6 +386,63 @@ TEST_F(TemplateTest, BuildInStepsFailingLateLeavesNothing) {
     EXPECT_TRUE(cut.failed());
 }
 
+TEST_F(TemplateTest, DetachedChildrenAreBuiltByTheirOwnBuildWhileTheFirstKeepsItsPace) {
+    std::string err;
+    auto tpl = Parse(CrowdText(R"({"name": "K9"})"), err);
+    ASSERT_TRUE(tpl) << err;
+    auto paces = [&](TemplateBuild& build) {
+        std::vector<size_t> out;
+        do out.push_back(build.built() + build.handed());
+        while (!build.Step(4));
+        out.push_back(build.built() + build.handed());
+        return out;
+    };
+    TemplateBuild plain(tpl, scene(), {}, /*deferOver=*/4);
+    plain.Step(3);
+    const std::vector<size_t> plainPace = paces(plain);
+
+    TemplateBuild build(tpl, scene(), {}, /*deferOver=*/4);
+    std::unique_ptr<TemplateBuild> part;
+    build.OnFirstPart([&](TemplateBuild& b) {
+        EXPECT_EQ(b.built(), 3u) << "the callback comes before any waiting child";
+        part = b.Detach(b.root()->transform()->Find("Crowd")->gameObject());
+    });
+    build.Step(3);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(paces(build), plainPace) << "passed over at the pace building them took";
+    EXPECT_TRUE(build.done());
+    EXPECT_EQ(build.built(), 3u);
+    EXPECT_EQ(build.handed(), 10u);
+    Transform* crowd = build.root()->transform()->Find("Crowd");
+    EXPECT_EQ(crowd->childCount(), 0u);
+
+    EXPECT_EQ(part->waiting(), 10u);
+    ASSERT_EQ(part->waitingNodes().size(), 10u);
+    EXPECT_EQ(part->waitingNodes()[0].name, "K0");
+    EXPECT_FALSE(part->Step(4));
+    EXPECT_EQ(crowd->childCount(), 4u);
+    EXPECT_EQ(part->waiting(), 6u);
+    EXPECT_EQ(part->waitingNodes()[0].name, "K4");
+    EXPECT_TRUE(part->Step(100));
+    ASSERT_EQ(crowd->childCount(), 10u);
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(crowd->GetChild(i)->gameObject()->name(), "K" + std::to_string(i));
+    EXPECT_EQ(crowd->GetChild(0)->gameObject()->GetComponent<Spinner>()->target.Get(), build.root())
+        << "a reference out of the crowd still resolves";
+
+    // Children with children of their own are not handed out: the build makes them as before.
+    auto deep = Parse(CrowdText(R"({"name": "K9", "children": [{"name": "Leaf"}]})"), err);
+    ASSERT_TRUE(deep) << err;
+    TemplateBuild kept(deep, scene(), {}, /*deferOver=*/4);
+    bool refused = false;
+    kept.OnFirstPart([&](TemplateBuild& b) {
+        refused = !b.Detach(b.root()->transform()->Find("Crowd")->gameObject());
+    });
+    while (!kept.Step(4)) {
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(kept.built(), deep->objectCount());
+}
+
 TEST_F(TemplateTest, MissingSceneLeavesAnEmptyScene) {
     EXPECT_FALSE(Engine::Get().LoadScene("Nowhere"));
     ASSERT_TRUE(Engine::Get().ActiveScene());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 #include "engine/core/Log.h"
@@ -13,6 +14,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
 #include "support/GameFixture.h"
@@ -59,6 +61,16 @@ protected:
         auto tpl = Resources::LoadTemplate("Items/Test/" + name);
         if (!tpl) return nullptr;
         return Instantiate(*tpl, scene());
+    }
+    // Placed as a level places it: the object's own parts now, its cubes left to it to make.
+    GameObject* PlaceLeavingCubes(const std::string& name) {
+        auto tpl = Resources::LoadTemplate("Items/Test/" + name);
+        if (!tpl) return nullptr;
+        TemplateBuild build(tpl, scene(), {}, /*deferOver=*/0);
+        build.OnFirstPart([](TemplateBuild& b) { CollectableParent::TakeCubesToMake(b); });
+        while (!build.Step(2)) {
+        }
+        return build.root();
     }
     static std::vector<Collectable*> Cubes(GameObject* go) {
         return go->GetComponentsInChildren<Collectable>(true);
@@ -197,6 +209,65 @@ TEST_F(VoxelTemplateTest, SetColorPairsTemplateMaterialsWithTheList) {
         EXPECT_EQ(p->nonStaticMeshRenderer()->materials, merged);
         EXPECT_EQ(p->originalMaterials, merged);
         EXPECT_EQ(p->swapMaterialList.size(), 2u);
+    }
+}
+
+// An object whose cubes are made only when it opens answers for them from its template until
+// then, and the cubes it makes are those it would have had placed whole: SetColor's colours and
+// shared copies, the start step's layer, shadows and renderers, the list in scene order.
+TEST_F(VoxelTemplateTest, CubesMadeWhenTheObjectOpensMatchCubesPlacedWithIt) {
+    WriteItem("Tee", kSmall);
+    const std::vector<CollectableParent::MaterialList> lists = {
+        {blue, yellow, red},  // blue keeps blue, red becomes yellow (the list's second entry)
+        {red, blue},
+        {},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.size());
+        GameObject* whole = Place("Tee");
+        GameObject* lazy = PlaceLeavingCubes("Tee");
+        ASSERT_TRUE(whole && lazy);
+        auto* w = whole->GetComponent<CollectableParent>();
+        auto* l = lazy->GetComponent<CollectableParent>();
+        EXPECT_TRUE(Cubes(lazy).empty());
+        EXPECT_EQ(l->waitingCubes(), 4u);
+        if (!list.empty()) {
+            w->SetColor(list);
+            l->SetColor(list);
+        }
+        EXPECT_EQ(l->totalMeshRenderer()->materials, w->totalMeshRenderer()->materials);
+        EXPECT_EQ(l->swapMaterialList.size(), w->swapMaterialList.size());
+        step();  // both start
+        EXPECT_EQ(l->startCount, 4);
+        EXPECT_EQ(l->cubesLeft(), w->cubesLeft());
+        EXPECT_EQ(l->colorCounts(), w->colorCounts());
+        EXPECT_TRUE(Cubes(lazy).empty()) << "nothing made before the object opens";
+
+        w->DisableNonStaticCollider();
+        l->DisableNonStaticCollider();
+        EXPECT_EQ(l->waitingCubes(), 0u);
+        ASSERT_EQ(l->collectables.size(), w->collectables.size());
+        std::set<const Material*> wCopies, lCopies;
+        for (size_t i = 0; i < w->collectables.size(); ++i) {
+            Collectable* a = w->collectables[i].Get();
+            Collectable* b = l->collectables[i].Get();
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(b->transform()->localPosition(), a->transform()->localPosition());
+            EXPECT_EQ(b->colorType, a->colorType);
+            EXPECT_EQ(b->listSlot, a->listSlot);
+            EXPECT_EQ(b->gameObject()->layer(), a->gameObject()->layer());
+            MeshRenderer* ra = a->renderer();
+            MeshRenderer* rb = b->renderer();
+            EXPECT_EQ(rb->sharedMaterial()->name(), ra->sharedMaterial()->name());
+            EXPECT_EQ(rb->enabled(), ra->enabled());
+            EXPECT_EQ(rb->shadowCasting, ra->shadowCasting);
+            wCopies.insert(ra->sharedMaterial().get());
+            lCopies.insert(rb->sharedMaterial().get());
+        }
+        EXPECT_EQ(lCopies.size(), wCopies.size()) << "one copy a recoloured material, shared by its cubes";
+        EXPECT_TRUE(l->cubesParent->activeInHierarchy());
+        scene().DestroyImmediate(whole);
+        scene().DestroyImmediate(lazy);
     }
 }
 
