@@ -288,6 +288,7 @@ void BM_PlacedCubeParts(benchmark::State& state) {
     const double bytes = static_cast<double>(placed.bytes);
     state.counters["heap_per_cube"] = bytes / kCubes;
     state.counters["allocations_per_cube"] = static_cast<double>(placed.allocations) / kCubes;
+    if (state.range(0) == kMadeWhenNeeded) return;  // no cube objects to break down
     state.counters["sizeof_GameObject"] = sizeof(GameObject);
     state.counters["sizeof_Transform"] = sizeof(Transform);
     state.counters["sizeof_Component"] = sizeof(Component);
@@ -333,6 +334,7 @@ void BM_GeneratedLevel(benchmark::State& state) {
     }
     state.counters["cubes"] = kCubes * kCopies;
     state.counters["bytes_per_placed_cube"] = static_cast<double>(placed.bytes) / (kCubes * kCopies);
+    state.counters["allocations_per_cube"] = static_cast<double>(placed.allocations) / (kCubes * kCopies);
     state.counters["rss_added_mb"] = rssAdded;
     state.counters["peak_rss_mb"] = peak;
 }
