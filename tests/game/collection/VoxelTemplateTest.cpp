@@ -15,6 +15,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
+#include "game/collection/CollectableController.h"
 #include "game/collection/CollectableParent.h"
 #include "game/collection/VoxelTemplate.h"
 #include "support/GameFixture.h"
@@ -64,9 +65,13 @@ protected:
     }
     // Placed as a level places it: the object's own parts now, its cubes left to it to make.
     GameObject* PlaceLeavingCubes(const std::string& name) {
-        auto tpl = Resources::LoadTemplate("Items/Test/" + name);
+        return PlaceLeavingCubes(Resources::LoadTemplate("Items/Test/" + name));
+    }
+    GameObject* PlaceLeavingCubes(std::shared_ptr<const Template> tpl, glm::vec3 at = glm::vec3(0.0f)) {
         if (!tpl) return nullptr;
-        TemplateBuild build(tpl, scene(), {}, /*deferOver=*/0);
+        InstantiateOptions options;
+        options.position = at;
+        TemplateBuild build(tpl, scene(), options, /*deferOver=*/0);
         build.OnFirstPart([](TemplateBuild& b) { CollectableParent::TakeCubesToMake(b); });
         while (!build.Step(2)) {
         }
@@ -269,6 +274,43 @@ TEST_F(VoxelTemplateTest, CubesMadeWhenTheObjectOpensMatchCubesPlacedWithIt) {
         scene().DestroyImmediate(whole);
         scene().DestroyImmediate(lazy);
     }
+}
+
+// The ball's controller makes the cubes of the objects it may soon open, near it, a slice a
+// frame; an object far off or two levels above the ball keeps its cubes waiting.
+TEST_F(VoxelTemplateTest, TheBallMakesTheCubesOfANearObjectAheadASliceAFrame) {
+    auto* controller = scene().CreateGameObject("Ball")->AddComponent<CollectableController>();
+    auto block = [&](int level) {
+        VoxelObject o;
+        o.level = level;
+        o.cubeSize = 0.2f;
+        o.materials = {"Red_A", "Blue_A"};
+        for (int y = 0; y < 5; ++y)
+            for (int z = 0; z < 10; ++z)
+                for (int x = 0; x < 10; ++x) o.cubes.push_back({{x, y, z}, static_cast<uint16_t>((x + z) % 2)});
+        std::string error;
+        auto tpl = VoxelTemplate::Build(o, "Test/Block" + std::to_string(level), "test", error);
+        EXPECT_TRUE(tpl) << error;
+        return tpl;
+    };
+    auto* near = PlaceLeavingCubes(block(1), {3, 0, 0})->GetComponent<CollectableParent>();
+    auto* far = PlaceLeavingCubes(block(1), {40, 0, 0})->GetComponent<CollectableParent>();
+    auto* big = PlaceLeavingCubes(block(3), {0, 0, 3})->GetComponent<CollectableParent>();
+    std::vector<size_t> waiting;
+    for (int i = 0; i < 4; ++i) {
+        step();
+        waiting.push_back(near->waitingCubes());
+    }
+    EXPECT_EQ(waiting, (std::vector<size_t>{244, 0, 0, 0})) << "256 a frame from its first frame on";
+    EXPECT_EQ(near->collectables.size(), 500u);
+    EXPECT_FALSE(near->cubesParent->activeSelf()) << "made, not opened";
+    EXPECT_EQ(far->waitingCubes(), 500u);
+    EXPECT_EQ(big->waitingCubes(), 500u);
+
+    controller->currentLevel = 2.0f;  // one level below the big one: it may open soon
+    for (int i = 0; i < 2; ++i) step();
+    EXPECT_EQ(big->waitingCubes(), 0u);
+    EXPECT_EQ(far->waitingCubes(), 500u);
 }
 
 TEST_F(VoxelTemplateTest, GreyModeSwapsTheMergedMeshesOnly) {
