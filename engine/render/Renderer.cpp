@@ -323,7 +323,27 @@ void Renderer::Gather(const Camera* camera) {
     // A group's node and the inverse of its world matrix, worked out once a frame.
     groupInverses_.clear();
     for (const RenderGroup* g : groups) groupInverses_.push_back(glm::affineInverse(g->transform()->localToWorldMatrix()));
-    for (MeshRenderer* r : MeshRenderer::All()) {
+    // Each renderer leads to its node, its mesh filter and its group entry, scattered in memory:
+    // with thousands of them the walk waits on memory, so what a renderer a few steps ahead will
+    // read is asked for early (its own object further ahead still, to read those addresses from).
+    const std::vector<MeshRenderer*>& renderers = MeshRenderer::All();
+    constexpr size_t kNear = 6, kFar = 12;
+    const auto fetchAhead = [&](size_t i) {
+        if (i + kFar < renderers.size()) __builtin_prefetch(renderers[i + kFar]);
+        if (i + kNear >= renderers.size()) return;
+        const MeshRenderer* r = renderers[i + kNear];
+        const char* node = reinterpret_cast<const char*>(r->transform());
+        __builtin_prefetch(node);
+        __builtin_prefetch(node + 64);
+        __builtin_prefetch(r->filter_.Raw());
+        const uint32_t entry = MeshRenderer::inverses_[r->slot_].groupEntry;
+        if (entry == UINT32_MAX) return;
+        const char* e = reinterpret_cast<const char*>(&MeshRenderer::groupEntries_[entry]);
+        for (size_t b = 0; b < sizeof(MeshRenderer::GroupEntry); b += 64) __builtin_prefetch(e + b);
+    };
+    for (size_t ri = 0; ri < renderers.size(); ++ri) {
+        fetchAhead(ri);
+        MeshRenderer* r = renderers[ri];
         Mesh* mesh = r->mesh();
         if (!mesh || mesh->indices.empty()) continue;
         const Transform* t = r->transform();
