@@ -27,6 +27,9 @@ void CubeIndex::Clear() {
     slots_.assign(64, Slot{0, -1, 0});
     usedSlots_ = 0;
     sizes_.clear();
+    reaches_.clear();
+    smallReach_ = 0;
+    bigLive_ = 0;
     rotations_.assign(1, glm::quat(1, 0, 0, 0));
     maxReach_ = 0;
     lo_ = glm::vec3(1e30f);
@@ -37,6 +40,7 @@ void CubeIndex::Clear() {
 
 size_t CubeIndex::bytes() const {
     return entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(Slot) + sizes_.capacity() * sizeof(glm::vec3) +
+           reaches_.capacity() * sizeof(float) +
            rotations_.capacity() * sizeof(glm::quat);
 }
 
@@ -98,6 +102,7 @@ uint16_t CubeIndex::SizeIndex(const glm::vec3& h) {
         if (glm::all(glm::lessThan(glm::abs(sizes_[i] - h), glm::vec3(1e-5f)))) return static_cast<uint16_t>(i);
     if (sizes_.size() >= 0xFFFF) return 0;  // palette full: the nearest match would do, the first one must
     sizes_.push_back(h);
+    reaches_.push_back(glm::length(h));
     return static_cast<uint16_t>(sizes_.size() - 1);
 }
 
@@ -126,7 +131,7 @@ uint16_t CubeIndex::RotationIndex(const glm::quat& q0) {
 void CubeIndex::Link(int32_t id) {
     Entry& e = entries_[id];
     const glm::ivec3 c = Cell(e.center);
-    int32_t& head = HeadFor(Key(c.x, c.y, c.z));
+    int32_t& head = HeadFor(Key(c.x, c.y, c.z, Big(e)));
     e.next = head;
     head = id;
     lo_ = glm::min(lo_, e.center);
@@ -136,7 +141,7 @@ void CubeIndex::Link(int32_t id) {
 void CubeIndex::Unlink(int32_t id) {
     Entry& e = entries_[id];
     const glm::ivec3 c = Cell(e.center);
-    int32_t* head = FindHead(Key(c.x, c.y, c.z));
+    int32_t* head = FindHead(Key(c.x, c.y, c.z, Big(e)));
     if (!head) return;
     for (int32_t* p = head; *p >= 0; p = &entries_[*p].next)
         if (*p == id) {
@@ -163,7 +168,7 @@ int32_t CubeIndex::Insert(Collider* owner, const glm::vec3& center, const glm::q
     e.rotation = RotationIndex(rotation);
     e.layer = static_cast<uint8_t>(layer & 31);
     e.live = 1;
-    maxReach_ = std::max(maxReach_, glm::length(halfExtents));
+    Sized(e);
     ++layerCounts_[e.layer];
     ++live_;
     Link(id);
@@ -171,9 +176,17 @@ int32_t CubeIndex::Insert(Collider* owner, const glm::vec3& center, const glm::q
     return id;
 }
 
+void CubeIndex::Sized(const Entry& e) {
+    const float r = reaches_[e.size];
+    maxReach_ = std::max(maxReach_, r);
+    if (r > kSmallReach) ++bigLive_;
+    else smallReach_ = std::max(smallReach_, r);
+}
+
 void CubeIndex::Remove(int32_t id) {
     Unlink(id);
     Entry& e = entries_[id];
+    if (Big(e)) --bigLive_;
     --layerCounts_[e.layer];
     --live_;
     e.owner = nullptr;
@@ -185,10 +198,11 @@ void CubeIndex::Remove(int32_t id) {
 void CubeIndex::Move(int32_t id, const glm::vec3& center, const glm::quat& rotation, const glm::vec3& halfExtents) {
     Unlink(id);
     Entry& e = entries_[id];
+    if (Big(e)) --bigLive_;
     e.center = center;
     e.size = SizeIndex(halfExtents);
     e.rotation = RotationIndex(rotation);
-    maxReach_ = std::max(maxReach_, glm::length(halfExtents));
+    Sized(e);
     Link(id);
     Inserted(center, halfExtents);
 }
@@ -279,18 +293,21 @@ bool CubeIndex::Raycast(const glm::vec3& origin, const glm::vec3& dir, float max
                     const int64_t k = Key(cell.x + x, cell.y + y, cell.z + z);
                     if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
                     seen.push_back(k);
-                    const int32_t* head = FindHead(k);
-                    if (!head) continue;
-                    for (int32_t id = *head; id >= 0; id = entries_[id].next) {
-                        const Entry& e = entries_[id];
-                        if (!(mask & (1u << e.layer))) continue;
-                        float t;
-                        glm::vec3 n;
-                        if (RayHits(e, origin, dir, best, t, n) && t <= best) {
-                            best = t;
-                            hitId = id;
-                            normal = n;
-                            found = true;
+                    for (const bool big : {false, true}) {
+                        if (big && bigLive_ == 0) break;
+                        const int32_t* head = FindHead(big ? Key(cell.x + x, cell.y + y, cell.z + z, true) : k);
+                        if (!head) continue;
+                        for (int32_t id = *head; id >= 0; id = entries_[id].next) {
+                            const Entry& e = entries_[id];
+                            if (!(mask & (1u << e.layer))) continue;
+                            float t;
+                            glm::vec3 n;
+                            if (RayHits(e, origin, dir, best, t, n) && t <= best) {
+                                best = t;
+                                hitId = id;
+                                normal = n;
+                                found = true;
+                            }
                         }
                     }
                 }

@@ -73,13 +73,26 @@ private:
         int32_t head;
         int32_t used;  // 0 empty, 1 used
     };
-    static int64_t Key(int x, int y, int z) {
-        return (int64_t(x & 0x1FFFFF) << 42) | (int64_t(y & 0x1FFFFF) << 21) | int64_t(z & 0x1FFFFF);
+    // Boxes that reach further than kSmallReach from their centre are kept in cells of their own
+    // (the key's top bit): a query widens its box by the reach of what it looks for, and one big
+    // box in a level made every query walk the cells around it full of small cubes.
+    static constexpr float kSmallReach = 0.25f;
+    static int64_t Key(int x, int y, int z, bool big = false) {
+        return static_cast<int64_t>((uint64_t(big) << 63) | (uint64_t(x & 0x1FFFFF) << 42) |
+                                    (uint64_t(y & 0x1FFFFF) << 21) | uint64_t(z & 0x1FFFFF));
+    }
+    bool Big(const Entry& e) const { return reaches_[e.size] > kSmallReach; }
+    // The cells' classes a query walks, each with how far its boxes reach.
+    template <class F>
+    void ForClasses(F&& f) const {
+        f(false, smallReach_);
+        if (bigLive_ > 0) f(true, maxReach_);
     }
     glm::ivec3 Cell(const glm::vec3& p) const { return glm::ivec3(glm::floor(p * invCell_)); }
     int32_t* FindHead(int64_t key) const;
     int32_t& HeadFor(int64_t key);
     void Grow();
+    void Sized(const Entry& e);  // the reaches kept, for an entry given its size
     void Link(int32_t id);
     void Unlink(int32_t id);
     uint16_t SizeIndex(const glm::vec3& h);
@@ -93,7 +106,10 @@ private:
     size_t usedSlots_ = 0;
     std::vector<glm::vec3> sizes_;
     std::vector<glm::quat> rotations_;
-    float maxReach_ = 0.0f;  // largest bounding radius of any entry
+    std::vector<float> reaches_;  // the half-extent palette's bounding radii
+    float maxReach_ = 0.0f;       // largest bounding radius of any entry
+    float smallReach_ = 0.0f;     // and of any not big
+    size_t bigLive_ = 0;
     glm::vec3 lo_{1e30f}, hi_{-1e30f};  // bounds of every centre ever inserted
     uint32_t layerCounts_[32] = {};
     size_t lastRotation_ = 0;  // the palette entry the last insert used
@@ -128,51 +144,55 @@ inline bool CubeIndex::SphereTouches(const Entry& e, const glm::vec3& c, float r
 template <class F>
 void CubeIndex::OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& visit) const {
     if (live_ == 0) return;
-    const float reach = r + maxReach_;
-    // Entries sit in the cell of their centre: cells beyond every centre hold nothing.
-    const glm::ivec3 a = glm::max(Cell(c - glm::vec3(reach)), Cell(lo_));
-    const glm::ivec3 b = glm::min(Cell(c + glm::vec3(reach)), Cell(hi_));
-    const float reach2 = reach * reach;
-    for (int x = a.x; x <= b.x; ++x) {
-        const float cx = glm::clamp(c.x, x * cell_, (x + 1) * cell_) - c.x;
-        for (int y = a.y; y <= b.y; ++y) {
-            const float cy = glm::clamp(c.y, y * cell_, (y + 1) * cell_) - c.y;
-            if (cx * cx + cy * cy > reach2) continue;
-            for (int z = a.z; z <= b.z; ++z) {
-                const float cz = glm::clamp(c.z, z * cell_, (z + 1) * cell_) - c.z;
-                if (cx * cx + cy * cy + cz * cz > reach2) continue;
-                const int32_t* head = FindHead(Key(x, y, z));
-                if (!head) continue;
-                for (int32_t id = *head; id >= 0; id = entries_[id].next) {
-                    const Entry& e = entries_[id];
-                    if (!(mask & (1u << e.layer))) continue;
-                    if (SphereTouches(e, c, r)) visit(id);
+    ForClasses([&](bool big, float entryReach) {
+        const float reach = r + entryReach;
+        // Entries sit in the cell of their centre: cells beyond every centre hold nothing.
+        const glm::ivec3 a = glm::max(Cell(c - glm::vec3(reach)), Cell(lo_));
+        const glm::ivec3 b = glm::min(Cell(c + glm::vec3(reach)), Cell(hi_));
+        const float reach2 = reach * reach;
+        for (int x = a.x; x <= b.x; ++x) {
+            const float cx = glm::clamp(c.x, x * cell_, (x + 1) * cell_) - c.x;
+            for (int y = a.y; y <= b.y; ++y) {
+                const float cy = glm::clamp(c.y, y * cell_, (y + 1) * cell_) - c.y;
+                if (cx * cx + cy * cy > reach2) continue;
+                for (int z = a.z; z <= b.z; ++z) {
+                    const float cz = glm::clamp(c.z, z * cell_, (z + 1) * cell_) - c.z;
+                    if (cx * cx + cy * cy + cz * cz > reach2) continue;
+                    const int32_t* head = FindHead(Key(x, y, z, big));
+                    if (!head) continue;
+                    for (int32_t id = *head; id >= 0; id = entries_[id].next) {
+                        const Entry& e = entries_[id];
+                        if (!(mask & (1u << e.layer))) continue;
+                        if (SphereTouches(e, c, r)) visit(id);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 template <class F>
 void CubeIndex::QueryAabb(const glm::vec3& lo, const glm::vec3& hi, F&& visit) const {
     if (live_ == 0) return;
-    const glm::ivec3 a = Cell(lo - glm::vec3(maxReach_)), b = Cell(hi + glm::vec3(maxReach_));
-    // A huge box would walk empty cells: clamp it to where entries exist.
-    const glm::ivec3 la = Cell(lo_), lb = Cell(hi_);
-    const glm::ivec3 ca = glm::max(a, la), cb = glm::min(b, lb);
-    for (int x = ca.x; x <= cb.x; ++x)
-        for (int y = ca.y; y <= cb.y; ++y)
-            for (int z = ca.z; z <= cb.z; ++z) {
-                const int32_t* head = FindHead(Key(x, y, z));
-                if (!head) continue;
-                for (int32_t id = *head; id >= 0; id = entries_[id].next) {
-                    const Entry& e = entries_[id];
-                    const float reach = glm::length(sizes_[e.size]);
-                    if (glm::any(glm::lessThan(e.center + reach, lo)) || glm::any(glm::greaterThan(e.center - reach, hi)))
-                        continue;
-                    visit(id);
+    ForClasses([&](bool big, float entryReach) {
+        const glm::ivec3 a = Cell(lo - glm::vec3(entryReach)), b = Cell(hi + glm::vec3(entryReach));
+        // A huge box would walk empty cells: clamp it to where entries exist.
+        const glm::ivec3 la = Cell(lo_), lb = Cell(hi_);
+        const glm::ivec3 ca = glm::max(a, la), cb = glm::min(b, lb);
+        for (int x = ca.x; x <= cb.x; ++x)
+            for (int y = ca.y; y <= cb.y; ++y)
+                for (int z = ca.z; z <= cb.z; ++z) {
+                    const int32_t* head = FindHead(Key(x, y, z, big));
+                    if (!head) continue;
+                    for (int32_t id = *head; id >= 0; id = entries_[id].next) {
+                        const Entry& e = entries_[id];
+                        const float reach = reaches_[e.size];
+                        if (glm::any(glm::lessThan(e.center + reach, lo)) || glm::any(glm::greaterThan(e.center - reach, hi)))
+                            continue;
+                        visit(id);
+                    }
                 }
-            }
+    });
 }
 
 }  // namespace br

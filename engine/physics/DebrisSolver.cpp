@@ -248,8 +248,8 @@ void DebrisSolver::FindContacts(Body& d, float dt, const DebrisStatics& statics,
         cubes.InsertedInto(d.gridSince, d.gridLo, d.gridHi)) {
         d.grid.clear();
         d.gridOf = &cubes;
-        d.gridLo = lo - glm::vec3(0.3f);
-        d.gridHi = hi + glm::vec3(0.3f);
+        d.gridLo = lo - glm::vec3(0.15f);
+        d.gridHi = hi + glm::vec3(0.15f);
         cubes.QueryAabb(d.gridLo, d.gridHi, [&](int32_t id) {
             const CubeIndex::Entry& e = cubes.entry(id);
             d.grid.push_back({e.center, glm::length(cubes.halfExtents(e)), id});
