@@ -508,8 +508,7 @@ void DebrisSolver::FindPairs() {
         const glm::vec3 off = sleeper.pos - mover.pos;
         const float across = glm::length(mover.half) + glm::length(sleeper.half);
         if (mover.vel.y < -kFallWake && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
-            if (sleeper.inHold) sleeper.held = true;
-            else sleeper.Wake();
+            sleeper.Wake();
         }
     }
     // Pairs to each awake cube's list of neighbours.
@@ -536,7 +535,6 @@ void DebrisSolver::UpdateCorners(size_t i) {
 }
 
 void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
-    ApplyHold();
     Wake();
     stepped_.clear();
     // A heap at rest costs a look at each cube, no more.
@@ -560,29 +558,6 @@ void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
     }
 }
 
-// Which cubes the hold keeps still this step, and those it let go.
-void DebrisSolver::ApplyHold() {
-    if (!holdLayers_ && !holdWasOn_) return;
-    holdWasOn_ = holdLayers_ != 0;
-    const glm::vec3 c(hold_);
-    const float r2 = hold_.w * hold_.w;
-    const float slow2 = kHoldSpeed * kHoldSpeed;
-    for (Body& d : bodies_) {
-        const glm::vec3 off = d.pos - c;
-        d.inHold = (holdLayers_ & (1u << d.params.layer)) && glm::dot(off, off) < r2 &&
-                   (d.asleep || glm::dot(d.vel, d.vel) < slow2);
-        if (d.inHold) {
-            if (!d.asleep) {
-                d.asleep = true;
-                d.held = true;
-            }
-        } else if (d.held) {
-            d.held = false;
-            d.Wake();
-        }
-    }
-}
-
 // Cubes that lost what they rested on wake up.
 void DebrisSolver::Wake() {
     if (wakeAround_.empty()) return;
@@ -591,8 +566,7 @@ void DebrisSolver::Wake() {
         for (const glm::vec4& w : wakeAround_) {
             const glm::vec3 off = d.pos - glm::vec3(w);
             if (off.y > -0.25f * w.w && glm::dot(off, off) < w.w * w.w) {
-                if (d.inHold) d.held = true;  // wakes when the hold lets it go
-                else d.Wake();
+                d.Wake();
                 break;
             }
         }

@@ -64,8 +64,6 @@ public:
         bool asleep = false;
         bool touching = false;   // had contacts in its last step
         bool fresh = true;       // not stepped yet
-        bool inHold = false;     // inside the hold this step
-        bool held = false;       // kept still by the hold: it goes on when the hold leaves it
         float spinReach = 0.0f;  // how fast a corner can move through spin
         // Static objects near the cube, kept while it stays inside candLo..candHi.
         uint32_t candVersion = 0;
@@ -85,7 +83,6 @@ public:
         void Wake() {
             asleep = false;
             still = 0;
-            held = false;
         }
     };
 
@@ -110,23 +107,11 @@ public:
     // How far around a body that leaves the sleepers wake: the cubes it touches.
     static float WakeReach(const Body& b) { return 2.0f * glm::length(b.half) + 0.05f; }
 
-    // Cubes on `layers` whose centre is within the sphere and which move slower than
-    // kHoldSpeed are kept still, as if asleep, and nothing wakes them until they leave it or the
-    // hold ends; then those that were moving go on. (A cube that will be taken in a moment need not
-    // settle first; one still falling falls on.) Set before each step it is meant for.
-    void Hold(const glm::vec3& center, float radius, uint32_t layers) {
-        hold_ = glm::vec4(center, radius);
-        holdLayers_ = layers;
-    }
-    void EndHold() { holdLayers_ = 0; }
-    static constexpr float kHoldSpeed = 0.5f;
-
     void Step(float dt, const DebrisStatics& statics);
     // The bodies the last step moved (awake when it began), in the order it moved them.
     const std::vector<int32_t>& stepped() const { return stepped_; }
 
 private:
-    void ApplyHold();
     void Wake();
     void Predict(float dt);
     void FindPairs();
@@ -160,9 +145,6 @@ private:
     std::vector<glm::vec4> sorted_;
     std::vector<std::pair<int32_t, int32_t>> pairs_;
     uint32_t layerMasks_[32] = {};
-    glm::vec4 hold_{0.0f};
-    uint32_t holdLayers_ = 0;
-    bool holdWasOn_ = false;
     bool probing_ = false;  // contacts asked for a new cube, neighbours moving with it included
 };
 

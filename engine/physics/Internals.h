@@ -103,10 +103,6 @@ struct PhysicsInternals final : ObjectLookup {
     // Bumped when Bullet's static objects change (the loose cubes keep lists of those near them);
     // the grid's cubes are asked afresh at every step and change it not.
     uint32_t staticVersion = 1;
-    // The loose cubes' hold (PhysicsWorld::HoldLooseCubes) and the frame it was asked in.
-    glm::vec4 hold{0.0f};
-    uint32_t holdMask = 0;
-    int64_t holdFrame = -1;
 
     // ---- registration
     void AddCollider(Collider* c);

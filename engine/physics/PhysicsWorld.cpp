@@ -73,12 +73,6 @@ void PhysicsWorld::SetGravity(const glm::vec3& g) {
 size_t PhysicsWorld::BulletObjectCount() const { return static_cast<size_t>(impl_->world->getNumCollisionObjects()); }
 size_t PhysicsWorld::CubeCount() const { return impl_->cubes.count(); }
 size_t PhysicsWorld::CubeIndexBytes() const { return impl_->cubes.bytes(); }
-void PhysicsWorld::HoldLooseCubes(const glm::vec3& center, float radius, uint32_t layerMask) {
-    impl_->hold = glm::vec4(center, radius);
-    impl_->holdMask = layerMask;
-    impl_->holdFrame = Time::frameCount;
-}
-
 size_t PhysicsWorld::DebrisCount() const { return impl_->debris.size(); }
 size_t PhysicsWorld::AwakeDebrisCount() const { return impl_->debris.AwakeCount(); }
 
@@ -91,7 +85,6 @@ void PhysicsWorld::OnPhase(FramePhase phase) {
 void PhysicsWorld::OnSceneUnload(Scene&) {
     // The scene's colliders leave one by one as it dies; no callbacks into a dying scene.
     impl_->contacts.Clear();
-    impl_->holdMask = 0;
 }
 
 // ---- internals: set-up ----------------------------------------------------------------
@@ -850,8 +843,6 @@ void PhysicsInternals::StepDebris(float dt) {
         p.constraints = rb->constraints;
         p.layer = static_cast<uint8_t>(rb->gameObject()->layer() & 31);
     }
-    if (holdMask && Time::frameCount <= holdFrame + 1) debris.Hold(glm::vec3(hold), hold.w, holdMask);
-    else debris.EndHold();
     debris.Step(dt, DebrisStatics{broadphase.get(), &cubes, staticVersion});
     for (int32_t i : debris.stepped()) {
         const DebrisSolver::Body& d = debris.body(i);

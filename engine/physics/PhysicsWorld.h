@@ -66,11 +66,6 @@ public:
                                          uint32_t layerMask = LayerMask::kEverything,
                                          QueryTriggers triggers = QueryTriggers::Collide);
 
-    // Loose cubes on `layerMask` whose centre is within the sphere are kept still (as if asleep)
-    // while they are slow, for the steps of this frame and the next: cubes the game is about to
-    // take need not settle first. Those held while moving go on when it leaves them.
-    void HoldLooseCubes(const glm::vec3& center, float radius, uint32_t layerMask);
-
     // ---- figures for tests and benchmarks
     size_t BulletObjectCount() const;
     size_t CubeCount() const;

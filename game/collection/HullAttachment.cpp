@@ -35,14 +35,8 @@ void CollectableController::CalculatePhysics() {
     if (!collectableMask_) collectableMask_ = br::LayerMask::Of(br::Layers::Add("Collectable"));
     const glm::vec3 ballPos = transform()->position();
     found_.clear();
-    const float reach = diameter * 0.5f + radiusOffset + magnetRadiusOffset;
-    br::PhysicsWorld& physics = br::PhysicsWorld::Get();
-    physics.OverlapSphere(ballPos, reach, found_, collectableMask_);
-    // The loose cubes in reach are taken eight a frame; those inside the ball, hidden by its hull,
-    // need not settle while they wait (a take wakes its neighbours, and a big heap under the ball
-    // stayed awake until its last cube was taken). The ones in the reach around it are seen and
-    // go on settling.
-    physics.HoldLooseCubes(ballPos, diameter * 0.5f, collectableMask_);
+    br::PhysicsWorld::Get().OverlapSphere(ballPos, diameter * 0.5f + radiusOffset + magnetRadiusOffset, found_,
+                                          collectableMask_);
     if (found_.size() > static_cast<size_t>(kMaxTakesPerFrame)) found_.resize(kMaxTakesPerFrame);
     const float s = CubeScale(currentLevel);
     // Copied: a take may change what the query's colliders point at.

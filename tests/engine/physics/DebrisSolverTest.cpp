@@ -100,48 +100,5 @@ TEST(DebrisSolver, CubesHeldStillStartAsleepAndTheOthersFall) {
     EXPECT_EQ(solver.AwakeCount(), 0u);
 }
 
-// The hold: a resting column inside it is not woken when its bottom cube goes, and falls once the
-// hold ends; a cube falling fast through it falls on; a cube on a layer not held is not held.
-TEST_F(Column, TheHoldKeepsSlowCubesStillUntilItEnds) {
-    Run(240);
-    ASSERT_EQ(solver.AwakeCount(), 0u);
-    int32_t bottom = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(solver.size()); ++i)
-        if (solver.body(i).pos.y < solver.body(bottom).pos.y) bottom = i;
-    solver.Remove(bottom);
-    DebrisSolver::Body fast;
-    fast.half = glm::vec3(kHalf);
-    fast.pos = fast.prevPos = {1.0f, 2.0f, 0.0f};
-    fast.vel = {0.0f, -3.0f, 0.0f};
-    const int32_t falling = solver.Add(fast);
-    DebrisSolver::Body other = fast;
-    other.pos = other.prevPos = {-1.0f, 0.3f, 0.0f};
-    other.vel = glm::vec3(0.0f);
-    other.params.layer = 1;
-    const int32_t unheld = solver.Add(other);
-    const auto heights = [&] {
-        std::vector<float> y;
-        for (int32_t i = 0; i < static_cast<int32_t>(solver.size()); ++i)
-            if (i != falling && i != unheld) y.push_back(solver.body(i).pos.y);
-        return y;
-    };
-    const std::vector<float> before = heights();
-    for (int k = 0; k < 60; ++k) {
-        solver.Hold({0.0f, 0.5f, 0.0f}, 5.0f, 1u << 0);
-        Run(1);
-    }
-    EXPECT_EQ(heights(), before) << "the column hangs where it was";
-    EXPECT_NEAR(solver.body(falling).pos.y, kHalf, 0.02f) << "the fast cube fell through the hold";
-    EXPECT_NEAR(solver.body(unheld).pos.y, kHalf, 0.02f) << "a layer not held";
-    solver.EndHold();
-    Run(240);
-    std::vector<float> y = heights();
-    std::sort(y.begin(), y.end());
-    ASSERT_EQ(y.size(), 2u);
-    EXPECT_NEAR(y[0], kHalf, 0.02f);
-    EXPECT_NEAR(y[1], 3 * kHalf, 0.02f);
-    EXPECT_EQ(solver.AwakeCount(), 0u);
-}
-
 }  // namespace
 }  // namespace br::test
