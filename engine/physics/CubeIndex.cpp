@@ -1,5 +1,7 @@
 #include "engine/physics/CubeIndex.h"
 
+#include <cstddef>
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,6 +73,20 @@ int32_t& CubeIndex::HeadFor(int64_t key) {
             return s.head;
         }
         if (s.key == key) return s.head;
+    }
+}
+
+// A cell left empty at the end of its probe run is freed, and so are the empty ones before it: no
+// other key's run goes through a slot whose next one is free. (A box placed with one size and
+// then given another, as a collider is made and then sized, would otherwise leave a cell of the
+// other size class behind for every box, until the table grows.)
+void CubeIndex::FreeTail(int32_t* head) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>(reinterpret_cast<Slot*>(reinterpret_cast<char*>(head) - offsetof(Slot, head)) - slots_.data());
+    while (slots_[i].used && slots_[i].head < 0 && !slots_[(i + 1) & mask].used) {
+        slots_[i] = Slot{0, -1, 0};
+        --usedSlots_;
+        i = (i - 1) & mask;
     }
 }
 
@@ -146,6 +162,7 @@ void CubeIndex::Unlink(int32_t id) {
     for (int32_t* p = head; *p >= 0; p = &entries_[*p].next)
         if (*p == id) {
             *p = e.next;
+            if (*head < 0) FreeTail(head);
             return;
         }
 }

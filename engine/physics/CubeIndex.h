@@ -92,6 +92,7 @@ private:
     int32_t* FindHead(int64_t key) const;
     int32_t& HeadFor(int64_t key);
     void Grow();
+    void FreeTail(int32_t* head);
     void Sized(const Entry& e);  // the reaches kept, for an entry given its size
     void Link(int32_t id);
     void Unlink(int32_t id);
