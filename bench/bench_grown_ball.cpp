@@ -4,10 +4,13 @@
 // finished frame, the fps the median gives, and the renderer's draw calls, instances and
 // triangles a frame.
 //
-//   build/bench/bench_grown_ball [cubes] [frames] [level] [--shot FILE] [--beside OTHER]
-//     defaults: 25000 cubes, 600 drawn frames, level 25; --shot writes the last drawn frame as
-//     PNG; --beside runs another build's bench_grown_ball with the same arguments at the same
-//     time (old and new under the same load) and prints its lines after these, marked "beside".
+//   build/bench/bench_grown_ball [cubes] [frames] [level] [--shot FILE] [--flush N] [--beside OTHER]
+//     defaults: 25000 cubes, 600 drawn frames, level 25. --shot writes the last drawn frame as
+//     PNG, and the 3D pass of that frame as FILE.groups.png and, with nothing hidden in the render
+//     groups, as FILE.all.png. --flush sets Renderer::flushEveryInstances
+//     (0: never). --beside runs another build's bench_grown_ball with the same arguments at the
+//     same time (old and new under the same load) and prints its lines after these, marked
+//     "beside".
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -115,9 +118,12 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
     std::vector<float> radii;
     for (RenderGroup* g : RenderGroup::All()) radii.push_back(g->opaqueRadius);
     if (!radii.empty()) renderer.RenderScene();  // the 3D pass alone, as below
+    if (!radii.empty() && !shot.empty() && !renderer.SaveScreenshot(shot + ".groups.png"))
+        std::printf("screenshot not written\n");
     if (!radii.empty() && renderer.ReadPixels(hiding, w, h)) {
         for (RenderGroup* g : RenderGroup::All()) g->opaqueRadius = 0.0f;
         renderer.RenderScene();
+        if (!shot.empty() && !renderer.SaveScreenshot(shot + ".all.png")) std::printf("screenshot not written\n");
         if (renderer.ReadPixels(all, w, h)) {
             size_t differ = 0;
             for (size_t i = 0; i < all.size(); i += 4)
