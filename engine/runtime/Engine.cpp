@@ -92,6 +92,12 @@ void Engine::ForModules(const std::function<void(Module&)>& fn) {
 
 int64_t Engine::FrameCount() const { return Time::frameCount; }
 
+void Engine::RestartFixedSteps() {
+    fixedAccumulator_ = 0.0;
+    // Time since the last step is what interpolated bodies read: it starts from nothing as well.
+    Time::fixedTime = Time::time;
+}
+
 void Engine::RunFrame(float realDeltaTime) {
     if (!scene_) NewEmptyScene();
     inFrame_ = true;

@@ -69,6 +69,10 @@ public:
     // with the clock and put it back.
     double FixedAccumulator() const { return fixedAccumulator_; }
     void SetFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
+    // The fixed steps start afresh from now: the part of a step already waiting is dropped, so
+    // the next step falls one whole step later whatever frame this is (a game starting its play
+    // puts the steps on the same frames of play however long the frames before it took).
+    void RestartFixedSteps();
 
     // ---- app notices
     void NotifyPause(bool paused);

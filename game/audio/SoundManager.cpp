@@ -39,7 +39,7 @@ void SoundManager::PlaySound(SoundType soundType) {
         }
     if (!entry || entry->audioClips.empty()) return;  // a set-up fault: nothing to play
     if (entry->currentClipCount >= entry->maxClipCount) return;
-    const float now = static_cast<float>(br::Time::time);
+    const double now = br::Time::time;
     // A gap of exactly deltaTime passes; the tolerance absorbs the rounding of summed frame times.
     if (now - entry->lastTime < entry->deltaTime - 1e-5f) return;
 

@@ -16,7 +16,7 @@ struct SoundAndVolume {
     std::vector<std::shared_ptr<br::AudioClip>> audioClips;
     int32_t maxClipCount = 1;
     int32_t currentClipCount = 0;
-    float lastTime = 0.0f;
+    double lastTime = 0.0;  // game time as the clock keeps it: past two minutes a float rounds by more than a gap's tolerance
     float deltaTime = 0.0f;
     bool pitchEnabled = false;
     static void Reflect(auto& r) {

@@ -2,12 +2,21 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/Reflection.h"
+#include "game/core/GameManager.h"
 
 BR_REGISTER_COMPONENT(FPSChecker) {
     t.Field("fixedTimeStepCurve", &FPSChecker::fixedTimeStepCurve);
 }
 
 void FPSChecker::Start() {
+    if (GameManager* gm = GameManager::Existing()) gm->OnGameStart.Subscribe(this, [this] { StartMeasuring(); });
+    else StartMeasuring();
+}
+
+void FPSChecker::StartMeasuring() {
+    measuring_ = true;
+    m_FpsAccumulator = 0;
+    m_LastFPSValues.clear();
     m_FpsNextPeriod = br::Time::realtimeSinceStartup + fpsMeasurePeriod;
 }
 
@@ -18,6 +27,7 @@ float FPSChecker::GetAverageFPS() const {
 }
 
 void FPSChecker::Update() {
+    if (!measuring_) return;
     m_FpsAccumulator += 1;
     if (!(br::Time::realtimeSinceStartup > m_FpsNextPeriod)) return;
     const float sample = static_cast<float>(m_FpsAccumulator) * 4.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/Settings.h"
 #include "engine/tween/Tween.h"
@@ -63,6 +64,9 @@ void GameManager::StartGame() {
     br::Analytics::GameplayStarted();
     WaitAndRun(0.05f, [this] {
         startPending_ = false;
+        // Play begins on a fresh physics step: counted from the scene's first frame, the steps
+        // would fall on other frames of play for every length of the load before it.
+        br::Engine::Get().RestartFixedSteps();
         SetStatus(GameStatus::PLAY);
         OnGameStart.Invoke();
     });

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Template.h"
 #include "engine/storage/Settings.h"
@@ -252,6 +253,9 @@ size_t Level::Placed(br::GameObject& go, const LevelItemAndTransform& item) {
 }
 
 void Level::OpenItems() {
+    // The items take their first physics steps on frames counted from here, not from the
+    // scene's first frame: how long the load took leaves no trace in how they lie at play.
+    br::Engine::Get().RestartFixedSteps();
     for (auto& item : items)
         if (item) item->SetActive(true);
 }

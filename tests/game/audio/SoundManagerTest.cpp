@@ -80,6 +80,29 @@ TEST_F(SoundManagerTest, CapAndGap) {
     EXPECT_EQ(collect.currentClipCount, 2) << "a gap of exactly deltaTime passes";
 }
 
+// A gap of three frames (the collect sound's 0.05 s) passes after three frames whatever the
+// clock reads: minutes into a session a float of it is too coarse to tell them from a frame less,
+// so the frame a sound could play again (and what it draws from the random stream) moved with
+// the time the scene had run before.
+TEST_F(SoundManagerTest, TheGapIsTheSameFramesAtAnyClock) {
+    auto& collect = Entry(SoundType::Collect);
+    collect.deltaTime = 0.05f;
+    collect.audioClips = {Clip(1.0f)};  // each play is still counted when the next request comes
+    for (const double clock : {100.0 + 1.0 / 3, 300.1, 1000.0 + 1.0 / 3, 3600.0}) {
+        SCOPED_TRACE(testing::Message() << "clock at " << clock << " s");
+        Time::time = clock;
+        sounds->PlaySound(SoundType::Collect);
+        const int started = collect.currentClipCount;
+        step(2);
+        sounds->PlaySound(SoundType::Collect);
+        EXPECT_EQ(collect.currentClipCount, started) << "a frame short of the gap";
+        step(1);
+        sounds->PlaySound(SoundType::Collect);
+        EXPECT_EQ(collect.currentClipCount, started + 1) << "exactly the gap";
+        simulate(1.5f);
+    }
+}
+
 TEST_F(SoundManagerTest, VolumeChangeAffectsLaterSoundsOnly) {
     sounds->PlaySound(SoundType::Win);
     AudioSource* first = sounds->audioSources[1];

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "engine/input/Script.h"
 #include "game/core/GameManager.h"
 #include "game/core/UIManager.h"
 #include "game/economy/MoneyManager.h"
+#include "game/levels/LevelManager.h"
+#include "game/menus/LevelPanel.h"
 #include "support/GameFixture.h"
 
 namespace br::test {
@@ -22,8 +28,37 @@ protected:
         simulate(0.1f);
         ASSERT_EQ(gm->gameStatus, GameManager::GameStatus::PLAY);
     }
+    // The clock of a start: the level opened (PLAY), the pop-up's START `popUp` frames later (the
+    // bot presses both in one frame), then each frame's physics steps and the step's length until
+    // play and for four seconds of play.
+    struct Clock {
+        std::vector<std::pair<int, float>> toPlay, play;
+    };
+    Clock ClockOfPlay(int popUp);
     GameManager* gm = nullptr;
 };
+
+struct StepCounter : Component {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+};
+
+GameManagerTest::Clock GameManagerTest::ClockOfPlay(int popUp) {
+    auto* counter = scene().CreateGameObject("Steps")->AddComponent<StepCounter>();
+    step();
+    ScriptActions::Run("play");
+    step(popUp);
+    LevelPanel::Instance()->StartButton();
+    Clock clock;
+    auto frame = [&](std::vector<std::pair<int, float>>& into) {
+        const int before = counter->steps;
+        step();
+        into.emplace_back(counter->steps - before, Time::fixedDeltaTime);
+    };
+    while (GameManager::Instance()->gameStatus == GameManager::GameStatus::MENU && clock.toPlay.size() < 10) frame(clock.toPlay);
+    for (int f = 0; f < 240; ++f) frame(clock.play);
+    return clock;
+}
 
 TEST_F(GameManagerTest, StartRaisesTheEventAfterTheDelay) {
     int started = 0;
@@ -59,6 +94,40 @@ TEST_F(GameManagerTest, FirstEndOfLevelWinsAndItsPanelFollows) {
     EXPECT_EQ(Count("panel", "success"), 1);
     EXPECT_EQ(Count("panel", "fail"), 0);
     EXPECT_EQ(AnalyticsNames().back(), "level completed");
+}
+
+// However long the level took to load or the menu stayed up, play meets the same physics steps
+// on the same frames, and the measured frame rate changes the step at the same moment of play.
+// A wait of 1 or 4 frames puts the 50 Hz steps elsewhere against the 60 Hz frames; one of 250
+// frames outlasts the frame-rate measurement. A player who takes longer over the pop-up still
+// starts play on the same clock.
+TEST_F(GameManagerTest, PlayRunsOnTheSameClockHoweverLongTheMenuLasted) {
+    struct Case {
+        int menu, popUp;
+    };
+    Clock first;
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{4, 0}, Case{250, 0}, Case{0, 1}, Case{0, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.menu << " frames in the menu, " << c.popUp << " in the pop-up");
+        TearDown();
+        SetUp();
+        LevelManager* levels = LevelManager::Instance();
+        ASSERT_TRUE(levels && levels->currentLevel);
+        for (int f = 0; f < 600 && !levels->currentLevel->isLoaded(); ++f) step();
+        ASSERT_TRUE(levels->currentLevel->isLoaded());
+        step(c.menu);
+        const Clock clock = ClockOfPlay(c.popUp);
+        ASSERT_EQ(GameManager::Instance()->gameStatus, GameManager::GameStatus::PLAY);
+        if (first.play.empty()) {
+            first = clock;
+            EXPECT_NE(first.play.front().second, first.play.back().second) << "the measurement sets the step within the four seconds";
+            continue;
+        }
+        EXPECT_EQ(clock.play, first.play);
+        // The level's objects take the same steps between START and play as well.
+        if (c.popUp == 0) {
+            EXPECT_EQ(clock.toPlay, first.toPlay);
+        }
+    }
 }
 
 TEST_F(GameManagerTest, PauseStretchesAPendingDelayedRun) {
