@@ -36,12 +36,26 @@
 
 namespace {
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
-// The object's footprint centre: its movable mesh moves while pushed.
+// The object's footprint centre. Its movable mesh starts on the root and carries the cubes when
+// the object is pushed, and it stays where the push left it once the object opens and its cubes
+// show instead (the root never moves).
 glm::vec3 Where(const CollectableParent& p) {
-    if (p.nonStaticTotalMeshTransform && p.nonStaticTotalMeshTransform->GetComponent<br::MeshRenderer>() &&
-        p.nonStaticTotalMeshTransform->GetComponent<br::MeshRenderer>()->enabled())
-        return p.nonStaticTotalMeshTransform->transform()->position();
+    if (p.nonStaticTotalMeshTransform) return p.nonStaticTotalMeshTransform->transform()->position();
     return p.transform()->position();
+}
+// How far inside the ground's edge the ball's surface keeps.
+constexpr float kEdgeRoom = 0.8f;
+// The radius in which the ball takes cubes.
+float TakeReach(float ballDiameter) {
+    const CollectableController* cc = CollectableController::Instance();
+    return cc ? cc->diameter * 0.5f + cc->radiusOffset + cc->magnetRadiusOffset : ballDiameter * 0.5f + 0.1f;
+}
+// A cube closer to the ground's edge than this is out of reach: the ball keeps kEdgeRoom inside
+// the edge, and takes what lies within its reach of its surface.
+float EdgeBand() {
+    const CollectableController* cc = CollectableController::Instance();
+    const float d = cc ? cc->diameter : 0.75f;
+    return std::max(0.0f, kEdgeRoom - (TakeReach(d) - d * 0.5f));
 }
 }  // namespace
 
@@ -99,6 +113,7 @@ void AutoPlay::Refresh(const glm::vec2& me) {
     }
     std::erase_if(thrown_, [](const br::Ref<Collectable>& c) { return !c.Get() || c->onBall || c->isTake; });
     thrownLeft_.clear();
+    const float edgeBand = EdgeBand();
     for (const auto& ref : allObjects_) {
         if (!Present(ref)) continue;
         CollectableParent* p = ref.Get();
@@ -115,7 +130,8 @@ void AutoPlay::Refresh(const glm::vec2& me) {
             const bool helps = counts[static_cast<size_t>(cube->colorType) & 7u];
             if (nearestCounts && !helps) return;
             const glm::vec3 at = cube->transform()->position();
-            if (at.y < -0.5f || (hasGround_ && (at.x < ground_.x || at.x > ground_.z || at.z < ground_.y || at.z > ground_.w)))
+            if (at.y < -0.5f || (hasGround_ && (at.x < ground_.x + edgeBand || at.x > ground_.z - edgeBand ||
+                                                at.z < ground_.y + edgeBand || at.z > ground_.w - edgeBand)))
                 return;
             const float d = glm::distance(Flat(at), me);
             if (d < nearest || (helps && !nearestCounts)) {
@@ -394,6 +410,7 @@ bool AutoPlay::Banned(const CollectableParent* p) const {
 
 glm::vec2 AutoPlay::Aim(size_t i) const {
     const CollectableParent* p = objects_[i].Get();
+    if (p == target_ && cubeAim_) return Flat(cubeAim_->transform()->position());
     return p->isDestroyed || p->cubesLeft() == 0 ? aim_[i] : Flat(Where(*p));
 }
 
@@ -446,27 +463,42 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     hold_ = false;
     // On a course only the floor the ball is on counts; the rest is reached by its movers.
     const int floor = floors_.size() > 1 ? FloorAt(ball) : -1;
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        const CollectableParent* p = objects_[i].Get();
-        if (!p || (p->cubesLeft() == 0 && thrownLeft_[i] == 0) || useful_[i] < 0) continue;
-        if (floors_.size() > 1 && FloorAt(p->transform()->position() + glm::vec3(0, 0.3f, 0)) != floor) continue;
-        const bool takeable = static_cast<float>(p->level) <= ballLevel;
-        if (!takeable) tooBig.push_back(p);
-        if (Banned(p)) continue;
-        // Takeable ones by distance, those that help a target first; otherwise the smallest
-        // level, then the nearest.
-        const float d = glm::distance(Aim(i), me) + DetourCost(me, Aim(i));
-        const bool helps = useful_[i] > 0;
-        const float score = takeable ? (helps ? d : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
-        if (score < bestScore) {
-            bestScore = score;
-            best = p;
-            bestIndex = i;
+    // The cube aimed at was taken: on to the next one in reach, or to the loose cubes as any
+    // broken object's once the target broke.
+    if (cubeAim_ && (!target_ || target_->isDestroyed)) cubeAim_ = nullptr;
+    if (cubeAim_ && (cubeAim_->isTake || cubeAim_->onBall)) AimAtNearestCube(ball, ballDiameter);
+    // What is banned is left while there is anything else to drive for. When only banned objects
+    // are left (on ground without movers, which would lead on to another floor), they are
+    // tried again rather than wandered away from.
+    bool skippedBanned = false;
+    for (const bool ignoreBans : {false, true}) {
+        tooBig.clear();
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            const CollectableParent* p = objects_[i].Get();
+            if (!p || (p->cubesLeft() == 0 && thrownLeft_[i] == 0) || useful_[i] < 0) continue;
+            if (floors_.size() > 1 && FloorAt(p->transform()->position() + glm::vec3(0, 0.3f, 0)) != floor) continue;
+            const bool takeable = static_cast<float>(p->level) <= ballLevel;
+            if (!takeable) tooBig.push_back(p);
+            if (!ignoreBans && Banned(p)) {
+                skippedBanned = true;
+                continue;
+            }
+            // Takeable ones by distance, those that help a target first; otherwise the smallest
+            // level, then the nearest.
+            const float d = glm::distance(Aim(i), me) + DetourCost(me, Aim(i));
+            const bool helps = useful_[i] > 0;
+            const float score = takeable ? (helps ? d : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
+            if (score < bestScore) {
+                bestScore = score;
+                best = p;
+                bestIndex = i;
+            }
+            if (p == target_) {
+                keptScore = score;
+                keptIndex = i;
+            }
         }
-        if (p == target_) {
-            keptScore = score;
-            keptIndex = i;
-        }
+        if (best || !skippedBanned || !links_.empty()) break;
     }
     // The target in hand stays until another is clearly better. The ball follows the stick a
     // frame late: between two near-equal choices, swapping every frame would always steer where
@@ -480,6 +512,7 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     // drop it for some time and take another.
     if (best != target_) {
         target_ = best;
+        cubeAim_ = nullptr;
         targetCubes_ = best ? best->cubesLeft() : 0;
         targetBest_ = std::numeric_limits<float>::max();
         targetIdle_ = 0;
@@ -492,10 +525,18 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
         } else if (++targetIdle_ > patienceFrames) {
             banned_.push_back({br::Ref<CollectableParent>(const_cast<CollectableParent*>(best)), frame_ + banFrames});
             target_ = nullptr;
+            cubeAim_ = nullptr;
+        } else if (targetIdle_ == cubeAimFrames && !cubeAim_ && !best->isDestroyed &&
+                   static_cast<float>(best->level) <= ballLevel && AimAtNearestCube(ball, ballDiameter)) {
+            // Stuck by an opened object with nothing in reach (its middle eaten out, the rest
+            // above the ball or round the side): drive for its nearest cube the ball can take,
+            // then the next, until it breaks.
+            targetBest_ = std::numeric_limits<float>::max();
+            targetIdle_ = 0;
         }
     }
     glm::vec2 dir(0.0f);
-    const float margin = ballDiameter * 0.5f + 0.8f;
+    const float margin = ballDiameter * 0.5f + kEdgeRoom;
     glm::vec2 target = best ? Aim(bestIndex) : me;
     const bool bestHelps = best && static_cast<float>(best->level) <= ballLevel && useful_[bestIndex] > 0;
     if ((floor >= 0 && !bestHelps) || link_) {
@@ -561,6 +602,29 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     }
     if (best == nullptr && away == glm::vec2(0.0f)) return glm::vec2(0.0f);
     return NormalisedOrZero(dir + away * 1.5f);
+}
+
+bool AutoPlay::AimAtNearestCube(const glm::vec3& ball, float ballDiameter) {
+    cubeAim_ = nullptr;
+    if (!target_) return false;
+    const float reach = TakeReach(ballDiameter);
+    const float band = EdgeBand();
+    float nearest = std::numeric_limits<float>::max();
+    for (const auto& c : target_->collectables) {
+        const Collectable* cube = c.Get();
+        if (!cube || cube->isTake || cube->onBall || !cube->gameObject()->activeInHierarchy()) continue;
+        const glm::vec3 at = cube->transform()->position();
+        // Above the ball's reach, or in the edge's strip the ball keeps out of: not to be had.
+        if (at.y > ball.y + reach) continue;
+        if (hasGround_ && (at.x < ground_.x + band || at.x > ground_.z - band || at.z < ground_.y + band || at.z > ground_.w - band))
+            continue;
+        const float d = glm::distance(Flat(at), Flat(ball));
+        if (d < nearest) {
+            nearest = d;
+            cubeAim_ = c;
+        }
+    }
+    return cubeAim_.Get() != nullptr;
 }
 
 void AutoPlay::Steer(const glm::vec2& dir) {
@@ -650,6 +714,7 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     bombs_.clear();
     hasGround_ = false;
     target_ = nullptr;
+    cubeAim_ = nullptr;
     banned_.clear();
     thrown_.clear();
     thrownLeft_.clear();

@@ -32,6 +32,9 @@ public:
     // Frames without progress on a target before the bot drops it, and how long it stays dropped.
     int patienceFrames = 150;
     int banFrames = 600;
+    // Frames without progress by an opened object before the bot aims at its nearest cube in
+    // reach instead of its middle.
+    int cubeAimFrames = 30;
     // How much better (in the score's units, about ground units) another object must be before
     // the bot leaves the one it is driving for.
     float switchMargin = 0.5f;
@@ -108,6 +111,9 @@ private:
     size_t targetCubes_ = 0;
     float targetBest_ = 0.0f;
     int targetIdle_ = 0;
+    // The target's cube aimed at once the ball stalled by it (null: its middle).
+    br::Ref<class Collectable> cubeAim_;
+    bool AimAtNearestCube(const glm::vec3& ball, float ballDiameter);
     int frame_ = 0;
     struct Ban {
         br::Ref<class CollectableParent> object;

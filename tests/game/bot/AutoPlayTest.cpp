@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <glm/glm.hpp>
 
+#include "engine/physics/Collider.h"
 #include "game/bot/AutoPlay.h"
 #include "game/collection/Collectable.h"
 #include "game/collection/CollectableParent.h"
@@ -70,6 +71,80 @@ TEST_F(AutoPlayTest, DrivesForACubeABombThrewWhenItIsTheOneThatCounts) {
     glm::vec2 dir(0.0f);
     for (int frame = 0; frame < 20; ++frame) dir = bot.ChooseDirection(ball, 3.0f, 0.75f);
     EXPECT_GT(dir.x, 0.9f) << "toward the thrown cube at x = 3, not the object at x = -1";
+}
+
+// A cube of an object's group, placed by hand (in the group's space, on the object's origin).
+Collectable* AddCube(Scene& scene, CollectableParent* p, const glm::vec3& local) {
+    GameObject* c = scene.CreateGameObject("Cube", p->cubesParent->transform());
+    c->transform()->SetLocalPosition(local);
+    c->transform()->SetLocalScale(glm::vec3(0.15f));
+    c->AddComponent<BoxCollider>();
+    return c->AddComponent<Collectable>();
+}
+
+// A pushed object carries its cubes away on its movable mesh. Once the ball is big enough the
+// object opens, its cubes show and the movable mesh is hidden, but it stays where the push left
+// it: the bot drives there, not to where the object stood at first.
+TEST_F(AutoPlayTest, DrivesForAPushedObjectWhereThePushLeftIt) {
+    LogCapture quiet;  // no level list here, and the manager says so
+    CollectableParent* pushed = samples::BuildObject(scene(), {.level = 2});
+    step();
+    ASSERT_TRUE(pushed->Move({0.0f, 0.375f, -1.0f}, 1.0f));  // a level 1 ball pushes it
+    pushed->DisableNonStaticCollider();
+    step();
+    pushed->nonStaticTotalMeshTransform->transform()->SetPosition({4.0f, 0.0f, 0.0f});
+    AutoPlay bot;
+    const glm::vec2 dir = bot.ChooseDirection({0.0f, 0.375f, -4.0f}, 3.0f, 0.75f);
+    EXPECT_GT(dir.x, 0.6f) << "toward (4, 0), where its cubes are, not its first place (0, 0)";
+}
+
+// Stalls by an opened object that does not break: its middle eaten out and the cubes left either
+// above the ball's reach or off to one side. The bot turns to the nearest cube it can take (not
+// to the column straight above), and when an object is banned and nothing else is left, it goes
+// back for that object rather than wander.
+TEST_F(AutoPlayTest, LeavesAnEatenOutMiddleForACubeInReachAndComesBackToABannedObject) {
+    LogCapture quiet;  // no level list here, and the manager says so
+    CollectableParent* eaten = samples::BuildObject(scene(), {.cubes = 0});
+    for (int k = 0; k < 6; ++k) AddCube(scene(), eaten, {0.0f, 1.2f + 0.15f * static_cast<float>(k), 0.0f});
+    AddCube(scene(), eaten, {1.5f, 0.075f, 0.0f});
+    AddCube(scene(), eaten, {-2.5f, 0.075f, 0.0f});
+    step();
+    eaten->DisableNonStaticCollider();
+    step();
+    AutoPlay bot;
+    const glm::vec3 stuck(0.0f, 0.375f, 0.0f);  // the ball stays in the middle
+    glm::vec2 dir(0.0f);
+    for (int frame = 0; frame < 60; ++frame) dir = bot.ChooseDirection(stuck, 1.0f, 0.75f);
+    EXPECT_GT(dir.x, 0.9f) << "toward the low cube at x = 1.5";
+
+    AutoPlay patient;
+    patient.patienceFrames = 20;
+    samples::BuildObject(scene(), {.at = {0.0f, 0.0f, 6.0f}});
+    step();
+    for (int frame = 0; frame < 60; ++frame) dir = patient.ChooseDirection({0.0f, 0.375f, 20.0f}, 1.0f, 0.75f);
+    EXPECT_LT(dir.y, -0.9f) << "back toward the banned objects at z = 0 and 6, not a wander";
+}
+
+// Loose cubes of a broken object: one lies in the strip along the ground's edge that the ball
+// keeps out of (it cannot come near enough to take it), one further off inside. The bot drives
+// for the one it can take instead of pressing against the edge.
+TEST_F(AutoPlayTest, LeavesALooseCubeAtTheGroundsEdgeItCannotReach) {
+    LogCapture quiet;  // no level list here, and the manager says so
+    GameObject* ground = scene().CreateGameObject("Ground");
+    GameObject* top = scene().CreateGameObject("Top", ground->transform());
+    top->transform()->SetPosition({0.0f, -0.05f, 0.0f});
+    top->AddComponent<BoxCollider>()->SetSize({10.0f, 0.1f, 10.0f});
+    CollectableParent* broken = samples::BuildObject(scene(), {.cubes = 0});
+    AddCube(scene(), broken, {4.9f, 0.075f, 0.0f});
+    AddCube(scene(), broken, {1.0f, 0.075f, 0.0f});
+    step();
+    broken->DisableNonStaticCollider();
+    broken->isDestroyed = true;
+    step();
+    AutoPlay bot;
+    glm::vec2 dir(0.0f);
+    for (int frame = 0; frame < 20; ++frame) dir = bot.ChooseDirection({3.5f, 0.375f, 0.0f}, 1.0f, 0.75f);
+    EXPECT_LT(dir.x, -0.9f) << "toward the cube at x = 1, not the one 0.1 from the edge";
 }
 
 }  // namespace
