@@ -102,7 +102,14 @@ struct CornerTriangles : btTriangleCallback {
 int32_t DebrisSolver::Add(Body body) {
     body.R = glm::mat3_cast(body.rot);
     bodies_.push_back(std::move(body));
+    corners_.resize(bodies_.size());
+    UpdateCorners(bodies_.size() - 1);
     return static_cast<int32_t>(bodies_.size()) - 1;
+}
+
+void DebrisSolver::Refit(int32_t slot) {
+    bodies_[slot].R = glm::mat3_cast(bodies_[slot].rot);
+    UpdateCorners(static_cast<size_t>(slot));
 }
 
 int32_t DebrisSolver::Remove(int32_t slot, bool wake) {
@@ -112,9 +119,11 @@ int32_t DebrisSolver::Remove(int32_t slot, bool wake) {
     int32_t moved = -1;
     if (slot != last) {
         bodies_[slot] = std::move(bodies_[last]);
+        corners_[slot] = corners_[last];
         moved = last;
     }
     bodies_.pop_back();
+    corners_.pop_back();
     return moved;
 }
 
@@ -444,31 +453,43 @@ void DebrisSolver::FindPairs() {
     static constexpr int kAhead[14][3] = {{0, 0, 0},  {1, -1, -1}, {1, -1, 0}, {1, -1, 1}, {1, 0, -1},
                                           {1, 0, 0},  {1, 0, 1},   {1, 1, -1}, {1, 1, 0},  {1, 1, 1},
                                           {0, 1, -1}, {0, 1, 0},   {0, 1, 1},  {0, 0, 1}};
+    // Only cell pairs with an awake cube in either are walked: a heap that is mostly asleep costs
+    // its awake cells, not all of its cells. They are found from the awake cells and walked in
+    // the order a walk over every cell takes, so the pairs come out in the same order.
+    constexpr uint32_t kOffsets = 14;
+    cellPairs_.clear();
+    for (size_t c = 0; c < cells; ++c) {
+        if (cellAwake_[c] == 0) continue;
+        const glm::ivec3 cc = cellCoord_[c];
+        const uint32_t self = static_cast<uint32_t>(c) * kOffsets;
+        cellPairs_.emplace_back(self, static_cast<int32_t>(c));
+        for (uint32_t o = 1; o < kOffsets; ++o) {
+            const glm::ivec3 off(kAhead[o][0], kAhead[o][1], kAhead[o][2]);
+            const int32_t ahead = find(cc + off).second;
+            if (ahead >= 0) cellPairs_.emplace_back(self + o, ahead);
+            // The cell behind, if asleep, would have met this one going ahead.
+            const int32_t behind = find(cc - off).second;
+            if (behind >= 0 && cellAwake_[behind] == 0) cellPairs_.emplace_back(static_cast<uint32_t>(behind) * kOffsets + o, static_cast<int32_t>(c));
+        }
+    }
+    std::sort(cellPairs_.begin(), cellPairs_.end());
     pairs_.clear();
-    for (size_t a = 0; a < cells; ++a) {
-        const glm::ivec3 ca = cellCoord_[a];
-        for (const auto& off : kAhead) {
-            int32_t b = static_cast<int32_t>(a);
-            if (off[0] || off[1] || off[2]) {
-                b = find(ca + glm::ivec3(off[0], off[1], off[2])).second;
-                if (b < 0) continue;
-            }
-            if (cellAwake_[a] == 0 && cellAwake_[b] == 0) continue;
-            const int32_t aEnd = cellStart_[a + 1], bEnd = cellStart_[b + 1];
-            for (int32_t ka = cellStart_[a]; ka < aEnd; ++ka) {
-                const glm::vec4 p = sorted_[ka];
-                if (p.w > cellReach) continue;
-                const int32_t i = order_[ka];
-                const bool iAsleep = bodies_[i].asleep;
-                for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : cellStart_[b]; kb < bEnd; ++kb) {
-                    const glm::vec4 q = sorted_[kb];
-                    const float r = p.w + q.w + kMargin;
-                    const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
-                    if (glm::dot(t, t) > r * r || q.w > cellReach) continue;
-                    const int32_t j = order_[kb];
-                    if (iAsleep && bodies_[j].asleep) continue;
-                    pairs_.emplace_back(i, j);
-                }
+    for (const auto& [code, b] : cellPairs_) {
+        const size_t a = code / kOffsets;
+        const int32_t aEnd = cellStart_[a + 1], bEnd = cellStart_[b + 1];
+        for (int32_t ka = cellStart_[a]; ka < aEnd; ++ka) {
+            const glm::vec4 p = sorted_[ka];
+            if (p.w > cellReach) continue;
+            const int32_t i = order_[ka];
+            const bool iAsleep = bodies_[i].asleep;
+            for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : cellStart_[b]; kb < bEnd; ++kb) {
+                const glm::vec4 q = sorted_[kb];
+                const float r = p.w + q.w + kMargin;
+                const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
+                if (glm::dot(t, t) > r * r || q.w > cellReach) continue;
+                const int32_t j = order_[kb];
+                if (iAsleep && bodies_[j].asleep) continue;
+                pairs_.emplace_back(i, j);
             }
         }
     }
@@ -509,6 +530,7 @@ void DebrisSolver::FindPairs() {
         const float across = glm::length(mover.half) + glm::length(sleeper.half);
         if (mover.vel.y < -kFallWake && off.y > mover.half.y && off.x * off.x + off.z * off.z < across * across * 0.5f) {
             sleeper.Wake();
+            if (readParams) readParams(sleeper);
         }
     }
     // Pairs to each awake cube's list of neighbours.
@@ -539,6 +561,9 @@ void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
     stepped_.clear();
     // A heap at rest costs a look at each cube, no more.
     if (std::none_of(bodies_.begin(), bodies_.end(), [](const Body& d) { return !d.asleep; })) return;
+    if (readParams)
+        for (Body& d : bodies_)
+            if (!d.asleep) readParams(d);
     Predict(dt);
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body& d = bodies_[i];
@@ -578,8 +603,9 @@ void DebrisSolver::Wake() {
 void DebrisSolver::Predict(float dt) {
     const size_t count = bodies_.size();
     nbStart_.clear();
-    corners_.resize(count);
+    // A sleeper's corners are where it fell asleep (a cube put in place is woken or refitted).
     for (size_t i = 0; i < count; ++i) {
+        if (bodies_[i].asleep) continue;
         bodies_[i].R = glm::mat3_cast(bodies_[i].rot);
         UpdateCorners(i);
     }

@@ -93,7 +93,12 @@ public:
     // removed body wake unless told its place stays filled.
     int32_t Add(Body body);
     int32_t Remove(int32_t slot, bool wake = true);
-    void Clear() { bodies_.clear(); }
+    void Clear() {
+        bodies_.clear();
+        corners_.clear();
+    }
+    // A body's pose or size was set from outside: what its neighbours see of it follows.
+    void Refit(int32_t slot);
     Body& body(int32_t slot) { return bodies_[slot]; }
     const Body& body(int32_t slot) const { return bodies_[slot]; }
     std::vector<Body>& bodies() { return bodies_; }
@@ -106,6 +111,10 @@ public:
     void WakeAround(const glm::vec3& center, float radius);
     // How far around a body that leaves the sleepers wake: the cubes it touches.
     static float WakeReach(const Body& b) { return 2.0f * glm::length(b.half) + 0.05f; }
+
+    // Copies a body's settings from its owner: called for every cube about to move (the sleepers'
+    // are not read at all, but for their layer, which the owner sets as it changes).
+    void (*readParams)(Body&) = nullptr;
 
     void Step(float dt, const DebrisStatics& statics);
     // The bodies the last step moved (awake when it began), in the order it moved them.
@@ -144,6 +153,7 @@ private:
     std::vector<uint64_t> cellKeys_;
     std::vector<glm::vec4> sorted_;
     std::vector<std::pair<int32_t, int32_t>> pairs_;
+    std::vector<std::pair<uint32_t, int32_t>> cellPairs_;  // (cell * 14 + offset, the other cell)
     uint32_t layerMasks_[32] = {};
     bool probing_ = false;  // contacts asked for a new cube, neighbours moving with it included
 };

@@ -417,6 +417,7 @@ void PhysicsInternals::RefreshCollider(Collider* c) {
         DebrisSolver::Body& d = debris.body(rec.debrisBody->slot_);
         d.half = glm::max(static_cast<BoxCollider*>(c)->size * 0.5f * AbsScale(c->transform()), glm::vec3(1e-4f));
         d.friction = c->material.dynamicFriction;
+        debris.Refit(rec.debrisBody->slot_);
         return;
     }
     // A body's colliders are all listed as its triggers for queries; a real trigger among them
@@ -763,6 +764,8 @@ void PhysicsInternals::ApplyLayer(GameObject* go) {
             }
         } else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
             if (rb->path_ == 1 && bodies[rb->slot_]->body) world->refreshBroadphaseProxy(bodies[rb->slot_]->body.get());
+            // A loose cube's neighbours read its layer even while it sleeps.
+            if (rb->path_ == 2) debris.body(rb->slot_).params.layer = static_cast<uint8_t>(go->layer() & 31);
         }
     }
 }
@@ -830,19 +833,23 @@ void PhysicsInternals::RemoveDebris(int32_t slot, bool wake) {
     if (from >= 0) debris.body(slot).rb->slot_ = slot;
 }
 
+namespace {
+// The bodies' settings are read at every step they move in, as on the general path.
+void ReadDebrisParams(DebrisSolver::Body& d) {
+    const Rigidbody* rb = d.rb;
+    DebrisSolver::Params& p = d.params;
+    p.mass = rb->mass;
+    p.drag = rb->drag;
+    p.angularDrag = rb->angularDrag;
+    p.useGravity = rb->useGravity;
+    p.solverIterations = rb->solverIterations;
+    p.constraints = rb->constraints;
+    p.layer = static_cast<uint8_t>(rb->gameObject()->layer() & 31);
+}
+}  // namespace
+
 void PhysicsInternals::StepDebris(float dt) {
-    // The bodies' settings are read at every step, as on the general path.
-    for (DebrisSolver::Body& d : debris.bodies()) {
-        const Rigidbody* rb = d.rb;
-        DebrisSolver::Params& p = d.params;
-        p.mass = rb->mass;
-        p.drag = rb->drag;
-        p.angularDrag = rb->angularDrag;
-        p.useGravity = rb->useGravity;
-        p.solverIterations = rb->solverIterations;
-        p.constraints = rb->constraints;
-        p.layer = static_cast<uint8_t>(rb->gameObject()->layer() & 31);
-    }
+    debris.readParams = &ReadDebrisParams;
     debris.Step(dt, DebrisStatics{broadphase.get(), &cubes, staticVersion});
     for (int32_t i : debris.stepped()) {
         const DebrisSolver::Body& d = debris.body(i);

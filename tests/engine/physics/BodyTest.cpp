@@ -105,6 +105,26 @@ TEST_F(BodyTest, ASleepingColumnFallsWhenItsBottomCubeGoes) {
     EXPECT_EQ(physics().AwakeDebrisCount(), 0u) << "and they sleep again";
 }
 
+// A sleeping loose cube that changes layer is met by the layer it has now: the cube resting on
+// it, once woken, falls through when the two layers do not collide.
+TEST_F(BodyTest, ASleepingLooseCubeIsMetOnTheLayerItChangedTo) {
+    Ground();
+    const int ghost = Layers::Add("Ghost");
+    GameObject* lower = Box("Lower", {0, 0.075f, 0}, glm::vec3(0.15f));
+    GameObject* upper = Box("Upper", {0, 0.225f, 0}, glm::vec3(0.15f));
+    Body(lower);
+    Rigidbody* top = Body(upper);
+    simulate(1.0f);
+    ASSERT_EQ(physics().AwakeDebrisCount(), 0u);
+    ASSERT_NEAR(upper->transform()->position().y, 0.225f, 0.01f);
+    Layers::SetCollision(ghost, 0, false);
+    lower->SetLayer(ghost);
+    top->WakeUp();
+    simulate(1.0f);
+    EXPECT_NEAR(upper->transform()->position().y, 0.075f, 0.01f) << "it still rests on the ghost";
+    EXPECT_NEAR(lower->transform()->position().y, 0.075f, 0.01f) << "asleep, it stays";
+}
+
 TEST_F(BodyTest, FreezesHoldAgainstPushesAndSpins) {
     Ground();
     for (bool debris : {false, true}) {
