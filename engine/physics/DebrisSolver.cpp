@@ -458,21 +458,36 @@ void DebrisSolver::FindPairs() {
     // the order a walk over every cell takes, so the pairs come out in the same order.
     constexpr uint32_t kOffsets = 14;
     cellPairs_.clear();
-    for (size_t c = 0; c < cells; ++c) {
-        if (cellAwake_[c] == 0) continue;
-        const glm::ivec3 cc = cellCoord_[c];
-        const uint32_t self = static_cast<uint32_t>(c) * kOffsets;
-        cellPairs_.emplace_back(self, static_cast<int32_t>(c));
-        for (uint32_t o = 1; o < kOffsets; ++o) {
-            const glm::ivec3 off(kAhead[o][0], kAhead[o][1], kAhead[o][2]);
-            const int32_t ahead = find(cc + off).second;
-            if (ahead >= 0) cellPairs_.emplace_back(self + o, ahead);
-            // The cell behind, if asleep, would have met this one going ahead.
-            const int32_t behind = find(cc - off).second;
-            if (behind >= 0 && cellAwake_[behind] == 0) cellPairs_.emplace_back(static_cast<uint32_t>(behind) * kOffsets + o, static_cast<int32_t>(c));
+    size_t awakeCells = 0;
+    for (size_t c = 0; c < cells; ++c) awakeCells += cellAwake_[c] ? 1 : 0;
+    if (2 * awakeCells >= cells) {
+        // Most cells awake (a fresh break): walking every cell ahead costs less than looking both ways.
+        for (size_t c = 0; c < cells; ++c) {
+            const uint32_t self = static_cast<uint32_t>(c) * kOffsets;
+            for (uint32_t o = 0; o < kOffsets; ++o) {
+                const int32_t b = o == 0 ? static_cast<int32_t>(c)
+                                         : find(cellCoord_[c] + glm::ivec3(kAhead[o][0], kAhead[o][1], kAhead[o][2])).second;
+                if (b >= 0 && (cellAwake_[c] || cellAwake_[b])) cellPairs_.emplace_back(self + o, b);
+            }
         }
+    } else {
+        for (size_t c = 0; c < cells; ++c) {
+            if (cellAwake_[c] == 0) continue;
+            const glm::ivec3 cc = cellCoord_[c];
+            const uint32_t self = static_cast<uint32_t>(c) * kOffsets;
+            cellPairs_.emplace_back(self, static_cast<int32_t>(c));
+            for (uint32_t o = 1; o < kOffsets; ++o) {
+                const glm::ivec3 off(kAhead[o][0], kAhead[o][1], kAhead[o][2]);
+                const int32_t ahead = find(cc + off).second;
+                if (ahead >= 0) cellPairs_.emplace_back(self + o, ahead);
+                // The cell behind, if asleep, would have met this one going ahead.
+                const int32_t behind = find(cc - off).second;
+                if (behind >= 0 && cellAwake_[behind] == 0)
+                    cellPairs_.emplace_back(static_cast<uint32_t>(behind) * kOffsets + o, static_cast<int32_t>(c));
+            }
+        }
+        std::sort(cellPairs_.begin(), cellPairs_.end());
     }
-    std::sort(cellPairs_.begin(), cellPairs_.end());
     pairs_.clear();
     for (const auto& [code, b] : cellPairs_) {
         const size_t a = code / kOffsets;
