@@ -171,6 +171,46 @@ void BM_LooseCubesScattered_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_LooseCubesScattered_Engine)->Arg(2000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A settled heap of loose cubes eaten from one side, 8 cubes a step (as the ball takes them): the
+// cubes around each one taken wake, the rest of the heap sleeps. The step should cost what wakes,
+// not the heap.
+void BM_LooseHeapEatenFromOneSide_Engine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    constexpr int kEatSteps = 60, kPerStep = 8;
+    double awake = 0;
+    for (auto _ : state) {
+        EngineLevel level(0);
+        Scene& scene = *Engine::Get().ActiveScene();
+        std::vector<GameObject*> heap;
+        Block(n, [&](glm::vec3 p) {
+            GameObject* c = scene.CreateGameObject("Loose");
+            c->transform()->SetPosition(p);
+            c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
+            c->AddComponent<Rigidbody>()->drag = 1;
+            heap.push_back(c);
+        });
+        PhysicsWorld& physics = PhysicsWorld::Get();
+        for (int s = 0; s < 300 && (s < 10 || physics.AwakeDebrisCount() > 0); ++s) physics.OnFixedStep(0.02f);
+        // Nearest the side first.
+        std::sort(heap.begin(), heap.end(), [](GameObject* a, GameObject* b) {
+            return a->transform()->position().x < b->transform()->position().x;
+        });
+        size_t next = 0;
+        double seconds = 0, awakeSum = 0;
+        for (int s = 0; s < kEatSteps; ++s) {
+            for (int k = 0; k < kPerStep && next < heap.size(); ++k) scene.DestroyImmediate(heap[next++]);
+            const auto t0 = std::chrono::steady_clock::now();
+            physics.OnFixedStep(0.02f);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            awakeSum += static_cast<double>(physics.AwakeDebrisCount());
+        }
+        state.SetIterationTime(seconds / kEatSteps);
+        awake = awakeSum / kEatSteps;
+    }
+    state.counters["awake_per_step"] = awake;
+}
+BENCHMARK(BM_LooseHeapEatenFromOneSide_Engine)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // ---- plain Bullet ------------------------------------------------------------------------------
 
 struct BulletWorld {
