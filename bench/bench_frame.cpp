@@ -4,11 +4,14 @@
 // allocations per frame and the loose cubes awake, and the worst frame with what it was doing;
 // then the same for the frames in play alone (the level not yet won or lost).
 //
-//   build/bench/bench_frame [frames] [levels] [logic] [--beside OTHER] [--trace PREFIX]
+//   build/bench/bench_frame [frames] [levels] [logic] [--beside OTHER] [--trace PREFIX] [--profile FROM-TO]
 //     defaults: 7200 frames, level 25; levels may be a list (24,25); `logic` leaves the drawn run
 //     out; --beside runs another build's bench_frame with the same arguments at the same time
 //     (old and new under the same load) and prints its figures after these, marked "beside";
-//     --trace writes every frame of the logic run to PREFIX<level>.csv (to find what a hitch was).
+//     --trace writes every frame of the logic run to PREFIX<level>.csv (to find what a hitch was);
+//     --profile FROM-TO runs those frames of the logic run through ProfiledFrame, a function of its
+//     own, so a profiler can keep them alone (perf report --parent ProfiledFrame --exclude-other,
+//     or valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ProfiledFrame*').
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,6 +101,12 @@ void Report(const char* what, std::map<int, Group>& groups) {
 }
 
 std::string g_trace;
+int g_profileFrom = -1, g_profileTo = -1;
+
+[[gnu::noinline]] void ProfiledFrame(br::Engine& engine) {
+    engine.RunFrame(1.0f / 60.0f);
+    asm volatile("" ::: "memory");  // kept a call of its own, not folded into the caller
+}
 
 void Play(bool render, int frames, int level) {
     using namespace br;
@@ -126,7 +135,8 @@ void Play(bool render, int frames, int level) {
         const long long allocs0 = g_allocations.load();
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = CpuMs();
-        engine.RunFrame(1.0f / 60.0f);
+        if (!render && i >= g_profileFrom && i <= g_profileTo && (getenv("PMOD") == nullptr || i % 16 == atoi(getenv("PMOD")))) ProfiledFrame(engine);
+        else engine.RunFrame(1.0f / 60.0f);
         const double cpu = CpuMs() - cpu0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         const long long allocs = g_allocations.load() - allocs0;
@@ -197,6 +207,12 @@ int main(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         if (std::string(argv[k]) == "--beside" && k + 1 < argc) beside = argv[++k];
         else if (std::string(argv[k]) == "--trace" && k + 1 < argc) g_trace = argv[++k];
+        else if (std::string(argv[k]) == "--profile" && k + 1 < argc) {
+            const std::string range = argv[++k];
+            const size_t dash = range.find('-');
+            g_profileFrom = std::atoi(range.c_str());
+            g_profileTo = dash == std::string::npos ? g_profileFrom : std::atoi(range.c_str() + dash + 1);
+        }
         else args.emplace_back(argv[k]);
     }
     const int frames = args.size() > 0 ? std::atoi(args[0].c_str()) : 7200;
