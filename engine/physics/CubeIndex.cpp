@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace br {
@@ -300,16 +301,29 @@ bool CubeIndex::Raycast(const glm::vec3& origin, const glm::vec3& dir, float max
     }
     float best = maxDistance;
     bool found = false;
-    std::vector<int64_t> seen;
     float tCell = t0;
     const int reachCells = static_cast<int>(std::ceil(maxReach_ * invCell_));
+    // A cell of this block was looked at before when it lies in the block of an earlier cell of
+    // the walk. The walk moves one axis a step, never back, so a cell more than 6 * reach steps
+    // back is more than twice the reach away: the last few cells tell it, with no list that
+    // grows with the ray (and no allocation).
+    constexpr int kRecentCells = 64;
+    std::array<glm::ivec3, kRecentCells> recent;
+    const int keep = std::min(6 * reachCells + 1, kRecentCells);
+    int walked = 0;
+    auto seenBefore = [&](const glm::ivec3& c) {
+        for (int k = 1; k <= std::min(walked, keep); ++k) {
+            const glm::ivec3 d = glm::abs(c - recent[static_cast<size_t>((walked - k) % kRecentCells)]);
+            if (d.x <= reachCells && d.y <= reachCells && d.z <= reachCells) return true;
+        }
+        return false;
+    };
     while (tCell <= t1 && tCell <= best + (reachCells + 1) * cell_ * 1.8f) {
         for (int x = -reachCells; x <= reachCells; ++x)
             for (int y = -reachCells; y <= reachCells; ++y)
                 for (int z = -reachCells; z <= reachCells; ++z) {
                     const int64_t k = Key(cell.x + x, cell.y + y, cell.z + z);
-                    if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
-                    seen.push_back(k);
+                    if (seenBefore(cell + glm::ivec3(x, y, z))) continue;
                     for (const bool big : {false, true}) {
                         if (big && bigLive_ == 0) break;
                         const int32_t* head = FindHead(big ? Key(cell.x + x, cell.y + y, cell.z + z, true) : k);
@@ -328,7 +342,8 @@ bool CubeIndex::Raycast(const glm::vec3& origin, const glm::vec3& dir, float max
                         }
                     }
                 }
-        if (seen.size() > 4096) seen.erase(seen.begin(), seen.begin() + 2048);
+        recent[static_cast<size_t>(walked % kRecentCells)] = cell;
+        ++walked;
         int axis = tMax.x < tMax.y ? (tMax.x < tMax.z ? 0 : 2) : (tMax.y < tMax.z ? 1 : 2);
         tCell = tMax[axis];
         tMax[axis] += tDelta[axis];

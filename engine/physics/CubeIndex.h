@@ -3,6 +3,7 @@
 // around itself every frame, so a query must cost what is near it. An entry is 40 bytes:
 // rotations and sizes are shared through small palettes (the cubes of one object share both).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -48,9 +49,9 @@ public:
     size_t bytes() const;
     uint32_t layersPresent() const;
 
-    // Entries whose box touches the sphere, on layers in `mask`.
+    // Entries whose box touches the sphere, on layers in `mask`; the walk stops after `limit`.
     template <class F>
-    void OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& visit) const;
+    void OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& visit, size_t limit = SIZE_MAX) const;
     // Entries whose bounding sphere touches the box (a coarse test for contacts and sweeps).
     template <class F>
     void QueryAabb(const glm::vec3& lo, const glm::vec3& hi, F&& visit) const;
@@ -143,9 +144,11 @@ inline bool CubeIndex::SphereTouches(const Entry& e, const glm::vec3& c, float r
 }
 
 template <class F>
-void CubeIndex::OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& visit) const {
-    if (live_ == 0) return;
+void CubeIndex::OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& visit, size_t limit) const {
+    if (live_ == 0 || limit == 0) return;
+    size_t found = 0;
     ForClasses([&](bool big, float entryReach) {
+        if (found >= limit) return;
         const float reach = r + entryReach;
         // Entries sit in the cell of their centre: cells beyond every centre hold nothing.
         const glm::ivec3 a = glm::max(Cell(c - glm::vec3(reach)), Cell(lo_));
@@ -164,7 +167,9 @@ void CubeIndex::OverlapSphere(const glm::vec3& c, float r, uint32_t mask, F&& vi
                     for (int32_t id = *head; id >= 0; id = entries_[id].next) {
                         const Entry& e = entries_[id];
                         if (!(mask & (1u << e.layer))) continue;
-                        if (SphereTouches(e, c, r)) visit(id);
+                        if (!SphereTouches(e, c, r)) continue;
+                        visit(id);
+                        if (++found >= limit) return;
                     }
                 }
             }

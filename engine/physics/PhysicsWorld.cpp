@@ -1171,11 +1171,13 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
 }
 
 size_t PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
-                                   uint32_t layerMask, QueryTriggers triggers) {
+                                   uint32_t layerMask, QueryTriggers triggers, size_t maxCount) {
     PhysicsInternals& p = *impl_;
     p.Flush();
     out.clear();
-    p.cubes.OverlapSphere(center, radius, layerMask, [&](int32_t id) { out.push_back(p.cubes.entry(id).owner); });
+    p.cubes.OverlapSphere(
+        center, radius, layerMask, [&](int32_t id) { out.push_back(p.cubes.entry(id).owner); }, maxCount);
+    if (out.size() >= maxCount) return out.size();
     struct Cb : btBroadphaseAabbCallback {
         PhysicsInternals* p;
         std::vector<Collider*>* out;
@@ -1219,6 +1221,7 @@ size_t PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::v
         const glm::vec3 q = local - glm::clamp(local, -d.half, d.half);
         if (glm::dot(q, q) <= radius * radius) out.push_back(d.box);
     }
+    if (out.size() > maxCount) out.resize(maxCount);
     return out.size();
 }
 

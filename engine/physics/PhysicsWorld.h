@@ -11,6 +11,7 @@
 // Cubes are many, so small static boxes do not enter Bullet's world: they live in a hash grid
 // (queries, contacts near moving bodies are made on demand), and loose single-box bodies settle
 // on a debris solver of their own against the static world.
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <limits>
@@ -59,9 +60,12 @@ public:
     std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                       float maxDistance = kInfinity, uint32_t layerMask = LayerMask::kEverything,
                                       QueryTriggers triggers = QueryTriggers::Collide);
-    // Colliders touching the sphere, appended to `out` (cleared first); returns how many.
+    // Colliders touching the sphere, appended to `out` (cleared first); returns how many. With
+    // maxCount, the first maxCount of that same list (the search stops there: a ball inside a
+    // big object touches thousands of cubes and takes a few).
     size_t OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
-                         uint32_t layerMask = LayerMask::kEverything, QueryTriggers triggers = QueryTriggers::Collide);
+                         uint32_t layerMask = LayerMask::kEverything, QueryTriggers triggers = QueryTriggers::Collide,
+                         size_t maxCount = SIZE_MAX);
     std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
                                          uint32_t layerMask = LayerMask::kEverything,
                                          QueryTriggers triggers = QueryTriggers::Collide);

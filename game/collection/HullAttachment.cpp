@@ -36,8 +36,7 @@ void CollectableController::CalculatePhysics() {
     const glm::vec3 ballPos = transform()->position();
     found_.clear();
     br::PhysicsWorld::Get().OverlapSphere(ballPos, diameter * 0.5f + radiusOffset + magnetRadiusOffset, found_,
-                                          collectableMask_);
-    if (found_.size() > static_cast<size_t>(kMaxTakesPerFrame)) found_.resize(kMaxTakesPerFrame);
+                                          collectableMask_, br::QueryTriggers::Collide, kMaxTakesPerFrame);
     const float s = CubeScale(currentLevel);
     // Copied: a take may change what the query's colliders point at.
     br::Collider* kept[kMaxTakesPerFrame];

@@ -43,6 +43,15 @@ TEST_F(QueryTest, OverlapSphereHonoursTheMaskAndMatchesABruteForceCount) {
     EXPECT_EQ(ground[0]->gameObject()->name(), "Ground");
     EXPECT_EQ(physics().OverlapSphere(centre, r).size(), found.size() + 1);
 
+    // A capped query is the start of the whole list, the cubes' part and the ground's alike.
+    std::vector<Collider*> all, capped;
+    physics().OverlapSphere(centre, r, all);
+    for (size_t cap : {size_t{0}, size_t{1}, size_t{8}, found.size(), found.size() + 1, found.size() + 5}) {
+        EXPECT_EQ(physics().OverlapSphere(centre, r, capped, LayerMask::kEverything, QueryTriggers::Collide, cap),
+                  std::min(cap, all.size()));
+        EXPECT_TRUE(std::equal(capped.begin(), capped.end(), all.begin())) << "cap " << cap;
+    }
+
     // A layer change is seen by the next query.
     found[0]->gameObject()->SetLayer(0);
     EXPECT_EQ(physics().OverlapSphere(centre, r, LayerMask::Of(collectable)).size(), found.size() - 1);
