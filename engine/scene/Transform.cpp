@@ -67,6 +67,14 @@ void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat&
     MarkDirty();
 }
 
+void Transform::SetLocalPositionAndScale(const glm::vec3& p, const glm::vec3& s) {
+    localPosition_ = p;
+    localScale_ = s;
+    localStamp_ = ++localStamps_;
+    dirty_ = false;
+    MarkDirty();
+}
+
 glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
 void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(glm::quat(glm::radians(d))); }
 

@@ -28,6 +28,7 @@ public:
     void SetLocalRotation(const glm::quat& q);
     void SetLocalScale(const glm::vec3& s);
     void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+    void SetLocalPositionAndScale(const glm::vec3& p, const glm::vec3& s);
     glm::vec3 localEulerAngles() const;  // degrees
     void SetLocalEulerAngles(const glm::vec3& degrees);
 

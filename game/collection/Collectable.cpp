@@ -32,9 +32,13 @@ float HorizontalDistance(const glm::vec3& a, const glm::vec3& b) {
 }  // namespace
 
 void Collectable::Start() {
-    col = GetComponent<br::Collider>();
+    // A cube its object made when the ball came near was told its collider and its object then:
+    // a big object's cubes all start in the frame after it opens, and the lookups were most of it.
+    if (!col || col->gameObject() != gameObject()) col = GetComponent<br::Collider>();
+    const bool inItsGroup = collectableParent && collectableParent->cubesParent &&
+                            transform()->parent() == collectableParent->cubesParent->transform();
     // Its object may sit above an inactive group: look through inactive ancestors too.
-    collectableParent = gameObject()->GetComponentInParent<CollectableParent>(true);
+    if (!inItsGroup) collectableParent = gameObject()->GetComponentInParent<CollectableParent>(true);
     isTake = false;
     renderer();
 }

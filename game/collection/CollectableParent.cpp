@@ -493,6 +493,9 @@ bool CollectableParent::MakeCubes(size_t budget) {
 
 void CollectableParent::TakeInMadeCube(Collectable& c, int layer) {
     br::MeshRenderer* r = c.renderer();
+    // What its start step would look up, while the making is spread over frames.
+    c.col = c.GetComponent<br::Collider>();
+    c.collectableParent = this;
     const br::Material* made = r ? r->sharedMaterial().get() : nullptr;
     for (const WaitingLook& l : waitingLooks_)
         if (l.recoloured && l.made.get() == made && l.madeType == c.colorType) {

@@ -85,9 +85,11 @@ void ShellMoves::Apply(float e) {
             if (m.moves) m.fromPosition = m.node->localPosition();
             m.fromScale = m.node->localScale();
         }
-        // The tween library's own blend, so a cube lands on exactly the values it did.
-        if (m.moves) m.node->SetLocalPosition(m.fromPosition * (1.0f - e) + m.toPosition * e);
-        m.node->SetLocalScale(m.fromScale * (1.0f - e) + m.toScale * e);
+        // The tween library's own blend, so a cube lands on exactly the values it did; one
+        // setter, so the node is marked changed once (a grown ball moves tens of thousands).
+        const glm::vec3 scale = m.fromScale * (1.0f - e) + m.toScale * e;
+        if (m.moves) m.node->SetLocalPositionAndScale(m.fromPosition * (1.0f - e) + m.toPosition * e, scale);
+        else m.node->SetLocalScale(scale);
     }
 }
 
