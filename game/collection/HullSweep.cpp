@@ -58,6 +58,9 @@ br::Routine CollectableController::UpdateRenderScale() {
     std::vector<glm::vec3> batchPos;
     std::vector<BatchCube> batch;
     std::vector<uint32_t> hidden;
+    // One shell's list at a time, copied in and back: kept across shells so that it (and the
+    // shell's own list) reuse their room instead of allocating at every shell.
+    std::vector<br::Ref<br::GameObject>> list;
     while (true) {
         // The shell registers before the first frame; an empty hull waits for it.
         if (segmentAndDirections.empty()) {
@@ -70,7 +73,7 @@ br::Routine CollectableController::UpdateRenderScale() {
         br::Transform* first = segCount ? segmentAndDirections[i].segmentAndCubes.front().segment() : nullptr;
         if (first && cameraTransform && Angle(cameraTransform->transform()->forward(), first->forward()) < kThinAngle) {
             for (size_t k = 0; k < segCount; ++k) {
-                std::vector<br::Ref<br::GameObject>> list = segmentAndDirections[i].segmentAndCubes[k].cubes;
+                list = segmentAndDirections[i].segmentAndCubes[k].cubes;
                 size_t position = 0;
                 while (position < list.size()) {
                     const size_t n = std::min<size_t>(kThinBatch, list.size() - position);
@@ -100,7 +103,7 @@ br::Routine CollectableController::UpdateRenderScale() {
                     if (i >= segmentAndDirections.size() || k >= segmentAndDirections[i].segmentAndCubes.size()) break;
                 }
                 if (i < segmentAndDirections.size() && k < segmentAndDirections[i].segmentAndCubes.size())
-                    segmentAndDirections[i].segmentAndCubes[k].cubes = std::move(list);
+                    segmentAndDirections[i].segmentAndCubes[k].cubes = list;
             }
         }
         if (i < segmentAndDirections.size()) RebuildAndCap(segmentAndDirections[i]);
