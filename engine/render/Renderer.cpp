@@ -67,6 +67,46 @@ void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
     r.color = color;
 }
 
+// Shut-in cubes (Renderer::LeaveOutEnclosed): centres and axes are compared on a grid this fine
+// (world units, from a point of the frame's own), so a neighbour matches to a fraction of a pixel;
+// one that lands in the next cell, or a cube farther out than the keys reach, is only drawn.
+constexpr float kCubeKeyStep = 1.0f / 4096.0f;
+constexpr int kCubeKeyBits = 21;
+constexpr int32_t kCubeKeyReach = 1 << (kCubeKeyBits - 1);
+
+// Rounds to the nearest whole number for |v| < 2^22 (the keys stay within 2^20): adding and
+// taking away 1.5 * 2^23 leaves no fraction bits (the compiler keeps both steps: they are not
+// exact). Much cheaper than a call to roundf.
+inline float RoundSmall(float v) { return (v + 12582912.0f) - 12582912.0f; }
+
+// The cell of `p` (relative to the frame's origin) as one key; false out of reach (or NaN).
+inline bool CubeKey(const glm::vec3& p, uint64_t& key) {
+    constexpr float reach = static_cast<float>(kCubeKeyReach - 1) * kCubeKeyStep;
+    if (!(std::abs(p.x) < reach && std::abs(p.y) < reach && std::abs(p.z) < reach)) return false;
+    const auto part = [](float v) {
+        return static_cast<uint64_t>(static_cast<int64_t>(RoundSmall(v * (1.0f / kCubeKeyStep))) + kCubeKeyReach);
+    };
+    key = part(p.x) << (2 * kCubeKeyBits) | part(p.y) << kCubeKeyBits | part(p.z);
+    return true;
+}
+
+// A cube's size and turn (its matrix's axes, on the same grid) as one number.
+inline uint32_t CubeTurn(const glm::mat4& m) {
+    uint64_t h = 0x84222325cbf29ce4ull;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) {
+            const float v = std::clamp(m[c][r] * (1.0f / kCubeKeyStep), -4.0e6f, 4.0e6f);  // NaN stays NaN
+            h ^= static_cast<uint64_t>(static_cast<int64_t>(v == v ? RoundSmall(v) : 0.0f));
+            h *= 0x100000001b3ull;
+        }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+size_t CubeHash(uint64_t key, uint32_t turn) {
+    const uint64_t h = (key ^ (static_cast<uint64_t>(turn) << 17)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+}
+
 Renderer* g_current = nullptr;
 }  // namespace
 
@@ -430,6 +470,95 @@ void Renderer::Gather(const Camera* camera) {
             FillRecord(b.records.back(), m, p.color.ToVec4());
         }
     }
+}
+
+void Renderer::LeaveOutEnclosed() {
+    if (!leaveOutEnclosedCubes) return;
+    // The cubes that can shut others in and be shut in: solid opaque unit boxes in world space
+    // that the camera draws.
+    size_t n = 0;
+    for (const auto& b : batches_) {
+        b->enclosable = !b->group && !b->unlit && !b->material->transparent &&
+                        b->shadows != ShadowCastingMode::ShadowsOnly && b->submesh == 0 &&
+                        b->mesh->SubMeshCount() == 1 && b->mesh->EyeFacesStart() >= 0;
+        if (b->enclosable) n += b->records.size();
+    }
+    if (n < 19) return;  // a shut-in cube needs eighteen others
+    size_t capacity = 64;
+    while (capacity < n * 2) capacity <<= 1;
+    const size_t mask = capacity - 1;
+    cubeSlots_.assign(capacity, CubeSlot{UINT64_MAX, 0, 0});
+    cubeKeys_.resize(n);
+    constexpr uint32_t kCasts = 0x80000000u;
+    glm::vec3 origin(0.0f);
+    bool haveOrigin = false;
+    size_t i = 0;
+    for (const auto& b : batches_) {
+        if (!b->enclosable) continue;
+        const uint32_t casts = b->shadows != ShadowCastingMode::Off ? kCasts : 0u;
+        for (const InstanceRecord& r : b->records) {
+            CubeSlot& own = cubeKeys_[i];
+            const glm::vec3 centre(r.matrix[3]);
+            if (!haveOrigin && std::isfinite(centre.x + centre.y + centre.z)) {
+                origin = glm::round(centre);
+                haveOrigin = true;
+            }
+            own = {UINT64_MAX, CubeTurn(r.matrix), static_cast<uint32_t>(i) | casts};
+            if (!CubeKey(centre - origin, own.key)) own.key = UINT64_MAX;
+            ++i;
+        }
+    }
+    // The table is far larger than the caches: each slot is asked for a few cubes ahead.
+    constexpr size_t kAhead = 8;
+    for (i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&cubeSlots_[CubeHash(cubeKeys_[i + kAhead].key, cubeKeys_[i + kAhead].turn) & mask]);
+        const CubeSlot& own = cubeKeys_[i];
+        if (own.key == UINT64_MAX) continue;
+        size_t at = CubeHash(own.key, own.turn) & mask;
+        while (cubeSlots_[at].key != UINT64_MAX) at = (at + 1) & mask;
+        cubeSlots_[at] = own;
+    }
+    // A cube is shut in when the cubes next to it across each face and each edge are there, of
+    // the same size and turn, casting where it casts. Its faces then all lie against their solid
+    // boxes, and so do its edges: whatever reaches it from outside passes through one of them
+    // first, even along a seam where two of their faces meet (where the rasteriser may leave a
+    // crack a pixel's sample falls through). A neighbour left out too is shut in by others in
+    // turn, so the outer faces are all drawn.
+    static constexpr int8_t kAround[18][3] = {
+        {1, 0, 0},  {-1, 0, 0}, {0, 1, 0},  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}, {1, 1, 0},  {1, -1, 0}, {-1, 1, 0},
+        {-1, -1, 0}, {1, 0, 1}, {1, 0, -1}, {-1, 0, 1}, {-1, 0, -1}, {0, 1, 1}, {0, 1, -1}, {0, -1, 1}, {0, -1, -1}};
+    size_t shut = 0;
+    i = 0;
+    for (auto& b : batches_) {
+        if (!b->enclosable) continue;
+        size_t kept = 0;
+        for (size_t r = 0; r < b->records.size(); ++r, ++i) {
+            const CubeSlot& own = cubeKeys_[i];
+            const glm::mat4& m = b->records[r].matrix;
+            bool all = own.key != UINT64_MAX;
+            const glm::vec3 centre = glm::vec3(m[3]) - origin;
+            for (int k = 0; k < 18 && all; ++k) {
+                const glm::vec3 want = centre + float(kAround[k][0]) * glm::vec3(m[0]) +
+                                       float(kAround[k][1]) * glm::vec3(m[1]) + float(kAround[k][2]) * glm::vec3(m[2]);
+                uint64_t key;
+                all = false;
+                if (!CubeKey(want, key)) break;
+                for (size_t at = CubeHash(key, own.turn) & mask; cubeSlots_[at].key != UINT64_MAX; at = (at + 1) & mask) {
+                    const CubeSlot& s = cubeSlots_[at];
+                    if (s.key == key && s.turn == own.turn && (s.cube & kCasts) >= (own.cube & kCasts)) {
+                        all = true;
+                        break;
+                    }
+                }
+            }
+            // Kept records move down in place; those shut in are left out (all were looked at
+            // above before any moved: the keys were taken first).
+            if (all) ++shut;
+            else b->records[kept++] = b->records[r];
+        }
+        b->records.resize(kept);
+    }
+    stats_.enclosed += static_cast<int64_t>(shut);
 }
 
 void Renderer::UploadInstances() {
@@ -969,6 +1098,7 @@ void Renderer::RenderScene() {
     Camera* main = Camera::main();
 
     Gather(main);
+    LeaveOutEnclosed();
     UploadInstances();
     ChoosePaths();
 

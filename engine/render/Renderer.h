@@ -39,6 +39,7 @@ struct RenderStats {
     int shadowDrawCalls = 0;  // shadow pass
     int64_t instances = 0;
     int64_t triangles = 0;
+    int64_t enclosed = 0;  // cubes shut in on every side by others, not sent (leaveOutEnclosedCubes)
 };
 
 class Renderer : public Module {
@@ -72,6 +73,12 @@ public:
     // rasteriser, never on a GPU (a tiling GPU would store and reload its tiles at each one).
     int flushEveryInstances = -1;
     static constexpr int kSoftwareFlushInstances = 2000;
+    // On: an opaque unit cube (Mesh::Cube and its like, outside render groups) shut in by others
+    // (the 18 cubes next to it across its faces and edges, one edge away along its own axes, are
+    // opaque unit cubes of the same size and turn, casting where it casts) is not sent at all:
+    // neither the eye nor the sun can see it. The solid inside of a heap or a wall of cubes then
+    // costs nothing. Off: every cube is sent (for comparison; the picture is the same).
+    bool leaveOutEnclosedCubes = true;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;
@@ -113,6 +120,7 @@ private:
         const RenderGroup* group = nullptr;
         glm::mat4 groupMatrix{1.0f}, groupInverse{1.0f};
         float meshRadius = 0.0f;  // of a group's batch: holds the whole mesh around its origin
+        bool enclosable = false;  // its cubes can shut each other in (LeaveOutEnclosed)
     };
     struct IndirectDraw {
         std::shared_ptr<Mesh> mesh;
@@ -134,6 +142,8 @@ private:
     // The group placement and hiding uniforms of the program in use, for `b` (null: no group),
     // seen from the pass's eye or sun.
     void SetGroupUniforms(const Batch* b);
+    // Takes the cubes that leaveOutEnclosedCubes leaves out out of the batches (after Gather).
+    void LeaveOutEnclosed();
     void UploadInstances();
     // The one place where each batch's and indirect draw's paths are chosen (after the upload:
     // whether records fit the records texture depends on the frame's total).
@@ -198,6 +208,14 @@ private:
     uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
     std::vector<glm::mat4> groupInverses_;  // of RenderGroup::All(), this frame
+    // LeaveOutEnclosed's table of cubes by place and turn, and each cube's own key (kept: no
+    // allocation in a steady frame).
+    struct CubeSlot {
+        uint64_t key;   // the centre's cell; UINT64_MAX: empty (or out of reach)
+        uint32_t turn;  // size and turn (the matrix's axes)
+        uint32_t cube;  // its index, top bit set when it casts
+    };
+    std::vector<CubeSlot> cubeSlots_, cubeKeys_;
     glm::vec4 passEye_{0.0f};  // the pass's eye (w = 1) or toward the sun (w = 0), world space
     int shadowTaps_ = 0;
     RenderStats stats_;

@@ -417,6 +417,79 @@ TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
     EXPECT_EQ(Renderer::Get().stats().instances, 16 - 2 + 1);
 }
 
+// A cube shut in by the cubes across its faces and edges is not sent, and the picture (shadows
+// too) is the one with every cube sent. One changed neighbour keeps it: missing, turned, moved
+// by a hair, resized, see-through, or not casting where it casts; a missing corner does not.
+TEST_F(HeadlessRender, ShutInCubesAreNotSentAndThePictureStaysTheSame) {
+    samples::BuildStage(scene(), 40.0f, {2, 6, -6}, {0, 0.75f, 0});
+    auto red = std::make_shared<Material>("Red"), blue = std::make_shared<Material>("Blue");
+    red->SetColor({0.9f, 0.2f, 0.1f, 1});
+    blue->SetColor({0.1f, 0.3f, 0.9f, 1});
+    auto glass = std::make_shared<Material>("Glass");
+    glass->SetColor({0.2f, 0.5f, 1, 0.5f});
+    glass->transparent = true;
+    const glm::quat turn = glm::angleAxis(0.4f, glm::vec3(0, 1, 0));
+    const float edge = 0.5f;
+    struct Case {
+        const char* name;
+        glm::ivec3 cell{0};  // the neighbour changed (relative to the middle cube)
+        int change = 0;      // 0 none, 1 gone, 2 turned, 3 moved, 4 resized, 5 glass, 6 casts none
+        int leftOut = 1;
+    };
+    const Case cases[] = {
+        {"whole block"},
+        {"a corner gone", {1, 1, 1}, 1, 1},
+        {"a face neighbour gone", {0, 1, 0}, 1, 0},
+        {"an edge neighbour gone", {1, 0, -1}, 1, 0},
+        {"a face neighbour turned by a degree", {-1, 0, 0}, 2, 0},
+        {"a face neighbour moved by a hundredth of an edge", {0, 0, 1}, 3, 0},
+        {"a face neighbour a hundredth smaller", {0, -1, 0}, 4, 0},
+        {"a face neighbour see-through", {1, 0, 0}, 5, 0},
+        {"a face neighbour casting no shadow", {0, 0, -1}, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GameObject*> cubes;
+        for (int x = -1; x <= 1; ++x)
+            for (int y = -1; y <= 1; ++y)
+                for (int z = -1; z <= 1; ++z) {
+                    const glm::ivec3 cell(x, y, z);
+                    if (c.change == 1 && cell == c.cell) continue;
+                    GameObject* go = scene().CreateGameObject("Cube");
+                    glm::vec3 local = glm::vec3(cell) * edge;
+                    glm::quat rotation = turn;
+                    float size = edge;
+                    const bool changed = cell == c.cell;
+                    if (changed && c.change == 2) rotation = turn * glm::angleAxis(glm::radians(1.0f), glm::vec3(1, 0, 0));
+                    if (changed && c.change == 3) local.z += 0.01f * edge;
+                    if (changed && c.change == 4) size *= 0.99f;
+                    go->transform()->SetPosition(glm::vec3(0.3f, 0.75f, -0.2f) + turn * local);
+                    go->transform()->SetRotation(rotation);
+                    go->transform()->SetLocalScale(glm::vec3(size));
+                    go->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+                    auto* r = go->AddComponent<MeshRenderer>();
+                    r->materials = {changed && c.change == 5 ? glass : (x + y + z) & 1 ? red : blue};
+                    if (changed && c.change == 6) r->shadowCasting = ShadowCastingMode::Off;
+                    cubes.push_back(go);
+                }
+        Renderer& renderer = Renderer::Get();
+        renderer.leaveOutEnclosedCubes = false;
+        step();
+        const Pixels all = Read();
+        const int64_t sentAll = renderer.stats().instances;
+        EXPECT_EQ(renderer.stats().enclosed, 0);
+        renderer.leaveOutEnclosedCubes = true;
+        step();
+        EXPECT_EQ(renderer.stats().enclosed, c.leftOut);
+        EXPECT_EQ(renderer.stats().instances, sentAll - c.leftOut);
+        size_t differ = 0;
+        const Pixels some = Read();
+        for (size_t i = 0; i < all.rgba.size() && i < some.rgba.size(); ++i) differ += all.rgba[i] != some.rgba[i];
+        EXPECT_EQ(differ, 0u);
+        for (GameObject* go : cubes) scene().DestroyImmediate(go);
+    }
+}
+
 TEST_F(HeadlessRender, IndirectDrawReadsRecordsFromTheMaterialBuffer) {
     auto stage = samples::BuildStage(scene(), 20.0f, {0, 6, -8});
     // Two cubes, one red and one blue, left and right of the origin, drawn by one indirect draw
