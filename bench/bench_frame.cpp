@@ -135,7 +135,7 @@ void Play(bool render, int frames, int level) {
         const long long allocs0 = g_allocations.load();
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = CpuMs();
-        if (!render && i >= g_profileFrom && i <= g_profileTo && (getenv("PMOD") == nullptr || i % 16 == atoi(getenv("PMOD")))) ProfiledFrame(engine);
+        if (!render && i >= g_profileFrom && i <= g_profileTo) ProfiledFrame(engine);
         else engine.RunFrame(1.0f / 60.0f);
         const double cpu = CpuMs() - cpu0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
