@@ -149,7 +149,7 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
         renderer.RenderScene();
         const long long leftOut = static_cast<long long>(renderer.stats().enclosed);
         const bool read = renderer.ReadPixels(leaving, sw, sh);
-        renderer.leaveOutEnclosedCubes = false;
+        renderer.leaveOutEnclosedCubes = 0;
         renderer.RenderScene();
         if (!shot.empty() && !renderer.SaveScreenshot(shot + ".sent.png")) std::printf("screenshot not written\n");
         if (read && renderer.ReadPixels(sending, sw, sh)) {
@@ -159,7 +159,7 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
             std::printf("shut-in cubes left out: %lld; %zu of %d pixels differ from sending them all\n", leftOut,
                         differ, sw * sh);
         }
-        renderer.leaveOutEnclosedCubes = true;
+        renderer.leaveOutEnclosedCubes = 1;
     }
     std::fflush(stdout);
     app.Close();

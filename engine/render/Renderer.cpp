@@ -473,7 +473,7 @@ void Renderer::Gather(const Camera* camera) {
 }
 
 void Renderer::LeaveOutEnclosed() {
-    if (!leaveOutEnclosedCubes) return;
+    if (leaveOutEnclosedCubes == 0 || (leaveOutEnclosedCubes < 0 && !(gl_ && gl_->software))) return;
     // The cubes that can shut others in and be shut in: solid opaque unit boxes in world space
     // that the camera draws.
     size_t n = 0;

@@ -78,7 +78,10 @@ public:
     // opaque unit cubes of the same size and turn, casting where it casts) is not sent at all:
     // neither the eye nor the sun can see it. The solid inside of a heap or a wall of cubes then
     // costs nothing. Off: every cube is sent (for comparison; the picture is the same).
-    bool leaveOutEnclosedCubes = true;
+    // 1: on; 0: off; -1 (the default): on a software rasteriser only. Finding the shut-in cubes
+    // costs the game thread about 0.1 us a candidate cube each frame, which a GPU would spend on
+    // the few triangles they save many times over.
+    int leaveOutEnclosedCubes = -1;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;

@@ -473,12 +473,12 @@ TEST_F(HeadlessRender, ShutInCubesAreNotSentAndThePictureStaysTheSame) {
                     cubes.push_back(go);
                 }
         Renderer& renderer = Renderer::Get();
-        renderer.leaveOutEnclosedCubes = false;
+        renderer.leaveOutEnclosedCubes = 0;
         step();
         const Pixels all = Read();
         const int64_t sentAll = renderer.stats().instances;
         EXPECT_EQ(renderer.stats().enclosed, 0);
-        renderer.leaveOutEnclosedCubes = true;
+        renderer.leaveOutEnclosedCubes = 1;
         step();
         EXPECT_EQ(renderer.stats().enclosed, c.leftOut);
         EXPECT_EQ(renderer.stats().instances, sentAll - c.leftOut);
