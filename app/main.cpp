@@ -9,6 +9,9 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n"
            "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11.so\nleak:libasound.so\n";
 }
+// As in the tests (tests/support/TestMain.cpp): the hook on thread-local block lookups misreads
+// some of the GL driver's blocks and crashes the leak check's tracer at exit.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 int main(int argc, char** argv) {

@@ -9,6 +9,15 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/runtime/Engine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver keeps its thread-locals in blocks made when it is loaded. The sanitizer runtime's
+// hook on the lookup of such blocks takes some of them (those that happen to start 16 bytes into a
+// page) for an older C library's layout and hands the leak check a made-up range, in which its
+// tracer then crashes at exit ("Tracer caught signal 11") after every test passed. Without the hook
+// those blocks are not searched for pointers; nothing of ours lives there.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // No sound card in CI: the real OpenAL path, into nothing, without ALSA complaining.
