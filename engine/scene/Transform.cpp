@@ -38,41 +38,37 @@ void Transform::UpdateWorld() const {
     dirty_ = false;
 }
 
-void Transform::SetLocalPosition(const glm::vec3& p) {
-    localPosition_ = p;
+void Transform::LocalChanged() {
     localStamp_ = ++localStamps_;
     dirty_ = false;  // force the walk: MarkDirty stops at dirty nodes
     MarkDirty();
 }
 
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    LocalChanged();
+}
+
 void Transform::SetLocalRotation(const glm::quat& q) {
     localRotation_ = q;
-    localStamp_ = ++localStamps_;
-    dirty_ = false;
-    MarkDirty();
+    LocalChanged();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
     localScale_ = s;
-    localStamp_ = ++localStamps_;
-    dirty_ = false;
-    MarkDirty();
+    LocalChanged();
 }
 
 void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     localPosition_ = p;
     localRotation_ = q;
-    localStamp_ = ++localStamps_;
-    dirty_ = false;
-    MarkDirty();
+    LocalChanged();
 }
 
 void Transform::SetLocalPositionAndScale(const glm::vec3& p, const glm::vec3& s) {
     localPosition_ = p;
     localScale_ = s;
-    localStamp_ = ++localStamps_;
-    dirty_ = false;
-    MarkDirty();
+    LocalChanged();
 }
 
 glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
@@ -177,9 +173,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             localScale_ = worldScale;
         }
     }
-    localStamp_ = ++localStamps_;
-    dirty_ = false;
-    MarkDirty();
+    LocalChanged();
     owner_->OnHierarchyChanged();
 }
 

@@ -98,6 +98,8 @@ private:
     friend class Scene;
     void UpdateWorld() const;
     void DetachFromParent();
+    // After a local value was set: a new stamp, and this node and what hangs below it marked.
+    void LocalChanged();
 
     GameObject* owner_;
     glm::vec3 localPosition_{0.0f};

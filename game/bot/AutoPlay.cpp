@@ -130,9 +130,7 @@ void AutoPlay::Refresh(const glm::vec2& me) {
             const bool helps = counts[static_cast<size_t>(cube->colorType) & 7u];
             if (nearestCounts && !helps) return;
             const glm::vec3 at = cube->transform()->position();
-            if (at.y < -0.5f || (hasGround_ && (at.x < ground_.x + edgeBand || at.x > ground_.z - edgeBand ||
-                                                at.z < ground_.y + edgeBand || at.z > ground_.w - edgeBand)))
-                return;
+            if (at.y < -0.5f || OffGround(at, edgeBand)) return;
             const float d = glm::distance(Flat(at), me);
             if (d < nearest || (helps && !nearestCounts)) {
                 nearest = d;
@@ -604,6 +602,10 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     return NormalisedOrZero(dir + away * 1.5f);
 }
 
+bool AutoPlay::OffGround(const glm::vec3& at, float band) const {
+    return hasGround_ && (at.x < ground_.x + band || at.x > ground_.z - band || at.z < ground_.y + band || at.z > ground_.w - band);
+}
+
 bool AutoPlay::AimAtNearestCube(const glm::vec3& ball, float ballDiameter) {
     cubeAim_ = nullptr;
     if (!target_) return false;
@@ -616,8 +618,7 @@ bool AutoPlay::AimAtNearestCube(const glm::vec3& ball, float ballDiameter) {
         const glm::vec3 at = cube->transform()->position();
         // Above the ball's reach, or in the edge's strip the ball keeps out of: not to be had.
         if (at.y > ball.y + reach) continue;
-        if (hasGround_ && (at.x < ground_.x + band || at.x > ground_.z - band || at.z < ground_.y + band || at.z > ground_.w - band))
-            continue;
+        if (OffGround(at, band)) continue;
         const float d = glm::distance(Flat(at), Flat(ball));
         if (d < nearest) {
             nearest = d;

@@ -114,6 +114,8 @@ private:
     // The target's cube aimed at once the ball stalled by it (null: its middle).
     br::Ref<class Collectable> cubeAim_;
     bool AimAtNearestCube(const glm::vec3& ball, float ballDiameter);
+    // Off the ground found, or within `band` of its edge (false while no ground is known).
+    bool OffGround(const glm::vec3& at, float band) const;
     int frame_ = 0;
     struct Ban {
         br::Ref<class CollectableParent> object;
