@@ -41,7 +41,7 @@ inline ExitFace FaceToward(const glm::vec3& hint, const glm::vec3& h) {
 
 // A point against a box (in the box's frame): the face it is nearest to, if it is inside or just
 // outside one face. Points on an edge count as over the face: stacked cubes meet edge to edge.
-inline bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const ExitFace& exit) {
+[[gnu::always_inline]] inline bool BoxPoint(const glm::vec3& q, const glm::vec3& h, float spec, float& s, glm::vec3& nl, const ExitFace& exit) {
     const glm::vec3 a = glm::abs(q) - h;
     int outside = 0, axis = 0;
     const float edge = 2e-3f;
@@ -325,14 +325,15 @@ bool DebrisSolver::Separated(const Body& a, const Body& b, float dt) {
     const float need = closing * dt - 1e-3f;  // a gap wider than this stays open this step
     const glm::mat3& A = a.R;
     const glm::mat3& B = b.R;
+    // |A[i] . B[j]|, found along a's axes and used again along b's.
+    float c[3][3];
     for (int i = 0; i < 3; ++i) {
-        const float rb = b.half.x * std::abs(glm::dot(A[i], B[0])) + b.half.y * std::abs(glm::dot(A[i], B[1])) +
-                         b.half.z * std::abs(glm::dot(A[i], B[2]));
+        for (int j = 0; j < 3; ++j) c[i][j] = std::abs(glm::dot(A[i], B[j]));
+        const float rb = b.half.x * c[i][0] + b.half.y * c[i][1] + b.half.z * c[i][2];
         if (std::abs(glm::dot(t, A[i])) - a.half[i] - rb > need) return true;
     }
     for (int i = 0; i < 3; ++i) {
-        const float ra = a.half.x * std::abs(glm::dot(B[i], A[0])) + a.half.y * std::abs(glm::dot(B[i], A[1])) +
-                         a.half.z * std::abs(glm::dot(B[i], A[2]));
+        const float ra = a.half.x * c[0][i] + a.half.y * c[1][i] + a.half.z * c[2][i];
         if (std::abs(glm::dot(t, B[i])) - b.half[i] - ra > need) return true;
     }
     return false;
@@ -353,9 +354,20 @@ void DebrisSolver::BoxAgainstBox(const Body& d, const glm::vec3* corners, const 
     const glm::vec3 hint = inv * (d.pos - center);
     const glm::vec3 back = dinv * (center - d.pos);
     const glm::mat3 rel = inv * d.R;  // d's axes in the other box's frame; its transpose goes back
-    {
+    const glm::mat3 relBack = glm::transpose(rel);
+    const glm::vec3 ax = rel[0] * d.half.x, ay = rel[1] * d.half.y, az = rel[2] * d.half.z;
+    const glm::vec3 bx = relBack[0] * h.x, by = relBack[1] * h.y, bz = relBack[2] * h.z;
+    // The corners of a box that lies past a face of the other by the look-ahead or more give no
+    // point (a point counts only over one face, closer than that), and a box that far from the
+    // other is out of reach of its corners too, with the edge allowance added: most boxes near a
+    // cube in a heap are its diagonal neighbours. The 1e-5 covers the rounding of the corners,
+    // added up below in another order.
+    const float far = std::max(spec, 2e-3f) + 1e-5f, farCross = spec + 4e-3f;
+    const glm::vec3 gap = glm::abs(hint) - (glm::abs(ax) + glm::abs(ay) + glm::abs(az)) - h;
+    const glm::vec3 gapBack = glm::abs(back) - (glm::abs(bx) + glm::abs(by) + glm::abs(bz)) - d.half;
+    const float apart = std::max({gap.x, gap.y, gap.z}), apartBack = std::max({gapBack.x, gapBack.y, gapBack.z});
+    if (apart <= far && apartBack <= farCross) {
         const ExitFace exit = FaceToward(hint, h);
-        const glm::vec3 ax = rel[0] * d.half.x, ay = rel[1] * d.half.y, az = rel[2] * d.half.z;
         for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
             const glm::vec3 q = hint + ((k & 1) ? ax : -ax) + ((k & 2) ? ay : -ay) + ((k & 4) ? az : -az);
             float s;
@@ -363,10 +375,9 @@ void DebrisSolver::BoxAgainstBox(const Body& d, const glm::vec3* corners, const 
             if (BoxPoint(q, h, spec, s, nl, exit)) out[n++] = {corners[k], rot * nl, s};
         }
     }
+    if (apartBack > far || apart > farCross) return;
     // And the other box's corners against this one: the support of a cube lying across an edge.
-    const glm::mat3 relBack = glm::transpose(rel);
     const ExitFace exitBack = FaceToward(back, d.half);
-    const glm::vec3 bx = relBack[0] * h.x, by = relBack[1] * h.y, bz = relBack[2] * h.z;
     for (int k = 0; k < 8 && n < kMaxContacts; ++k) {
         const glm::vec3 q = back + ((k & 1) ? bx : -bx) + ((k & 2) ? by : -by) + ((k & 4) ? bz : -bz);
         float s;
