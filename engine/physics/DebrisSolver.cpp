@@ -499,23 +499,41 @@ void DebrisSolver::FindPairs() {
         }
         std::sort(cellPairs_.begin(), cellPairs_.end());
     }
+    // The awake cubes of each cell, where they are in the sorted order: a sleeper meets only
+    // those, so it walks them alone (in the same order).
+    awakeStart_.resize(cells + 1);
+    awakeStart_[0] = 0;
+    for (size_t c = 0; c < cells; ++c) awakeStart_[c + 1] = awakeStart_[c] + cellAwake_[c];
+    awakeAt_.resize(awakeStart_[cells]);
+    for (int32_t k = 0, w = 0; k < total; ++k)
+        if (!bodies_[order_[k]].asleep) awakeAt_[w++] = k;
     pairs_.clear();
     for (const auto& [code, b] : cellPairs_) {
         const size_t a = code / kOffsets;
+        const bool same = b == static_cast<int32_t>(a);
         const int32_t aEnd = cellStart_[a + 1], bEnd = cellStart_[b + 1];
         for (int32_t ka = cellStart_[a]; ka < aEnd; ++ka) {
             const glm::vec4 p = sorted_[ka];
             if (p.w > cellReach) continue;
             const int32_t i = order_[ka];
-            const bool iAsleep = bodies_[i].asleep;
-            for (int32_t kb = b == static_cast<int32_t>(a) ? ka + 1 : cellStart_[b]; kb < bEnd; ++kb) {
+            if (bodies_[i].asleep) {
+                for (int32_t w = awakeStart_[b], wEnd = awakeStart_[b + 1]; w < wEnd; ++w) {
+                    const int32_t kb = awakeAt_[w];
+                    if (same && kb <= ka) continue;
+                    const glm::vec4 q = sorted_[kb];
+                    const float r = p.w + q.w + kMargin;
+                    const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
+                    if (glm::dot(t, t) > r * r || q.w > cellReach) continue;
+                    pairs_.emplace_back(i, order_[kb]);
+                }
+                continue;
+            }
+            for (int32_t kb = same ? ka + 1 : cellStart_[b]; kb < bEnd; ++kb) {
                 const glm::vec4 q = sorted_[kb];
                 const float r = p.w + q.w + kMargin;
                 const glm::vec3 t = glm::vec3(q) - glm::vec3(p);
                 if (glm::dot(t, t) > r * r || q.w > cellReach) continue;
-                const int32_t j = order_[kb];
-                if (iAsleep && bodies_[j].asleep) continue;
-                pairs_.emplace_back(i, j);
+                pairs_.emplace_back(i, order_[kb]);
             }
         }
     }

@@ -149,6 +149,7 @@ private:
     std::vector<int32_t> nbStart_, nb_;              // each awake cube's neighbours, found once per pair
     // Scratch for the pair search: cubes sorted by cell, cells in an open-addressing table.
     std::vector<int32_t> cellTable_, cellStart_, cellAwake_, cellOf_, order_;
+    std::vector<int32_t> awakeStart_, awakeAt_;  // per cell, the sorted places of its awake cubes
     std::vector<glm::ivec3> cellCoord_;
     std::vector<uint64_t> cellKeys_;
     std::vector<glm::vec4> sorted_;
