@@ -8,7 +8,8 @@
 //     defaults: 25000 cubes, 600 drawn frames, level 25. --shot writes the last drawn frame as
 //     PNG, and the 3D pass of that frame as FILE.groups.png and, with nothing hidden in the render
 //     groups, as FILE.all.png, and with every shut-in cube sent too, as FILE.sent.png (the last
-//     lines count the pixels either changes). --flush sets Renderer::flushEveryInstances
+//     lines count the pixels either changes), and with the covered members of render groups sent
+//     too, as FILE.uncovered.png. --flush sets Renderer::flushEveryInstances
 //     (0: never). --beside runs another build's bench_grown_ball with the same arguments at the
 //     same time (old and new under the same load) and prints its lines after these, marked
 //     "beside".
@@ -110,10 +111,12 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
                 ms.size(), median, 1000.0 / median, p90, ms.back(), carried());
     std::printf("CPU a frame: %.2f ms in all threads, %.2f ms in the game's thread\n", cpu, thread);
     std::printf("last frame: %d draw calls, %d shadow draw calls, %lld instances, %lld triangles, %lld shut-in cubes "
-                "left out\n",
+                "left out, %lld covered hull cubes left out\n",
                 stats.drawCalls, stats.shadowDrawCalls, static_cast<long long>(stats.instances),
-                static_cast<long long>(stats.triangles), static_cast<long long>(stats.enclosed));
+                static_cast<long long>(stats.triangles), static_cast<long long>(stats.enclosed),
+                static_cast<long long>(stats.covered));
     if (!shot.empty() && !renderer.SaveScreenshot(shot)) std::printf("screenshot not written\n");
+
 #if HAS_RENDER_GROUPS
     // The same frame drawn again with nothing hidden in the render groups: the pixels that differ.
     std::vector<uint8_t> hiding, all;
@@ -141,6 +144,27 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
         for (size_t i = 0; i < radii.size(); ++i) RenderGroup::All()[i]->opaqueRadius = radii[i];
     }
 #endif
+    // The same frame drawn again with the covered members of render groups sent too: the pixels
+    // that differ (none, by any amount, when hiding them is right).
+    {
+        std::vector<uint8_t> hiding, sending;
+        int cw = 0, ch = 0;
+        renderer.hideCoveredInGroups = 1;
+        renderer.RenderScene();
+        const long long hidden = static_cast<long long>(renderer.stats().covered);
+        const bool read = renderer.ReadPixels(hiding, cw, ch);
+        renderer.hideCoveredInGroups = 0;
+        renderer.RenderScene();
+        if (!shot.empty() && !renderer.SaveScreenshot(shot + ".uncovered.png")) std::printf("screenshot not written\n");
+        if (read && renderer.ReadPixels(sending, cw, ch)) {
+            size_t differ = 0;
+            for (size_t i = 0; i < sending.size(); i += 4)
+                differ += !std::equal(&sending[i], &sending[i] + 3, &hiding[i]);
+            std::printf("covered hull cubes left out: %lld; %zu of %d pixels differ from sending them all\n", hidden,
+                        differ, cw * ch);
+        }
+        renderer.hideCoveredInGroups = -1;
+    }
     // The same frame drawn again with every cube sent, shut in or not: the pixels that differ
     // (none, by any amount, when leaving them out is right).
     {

@@ -59,6 +59,8 @@ private:
         InstanceRecord record;  // relative to `root`
         const Transform* root = nullptr;
         uint64_t stamp = 0;  // the latest Transform::localStamp on the way when it was made
+        uint32_t made = 0;   // counts the times the record was made
+        uint32_t drawn = 0;  // the renderer's frame count when last sent as an opaque unit cube
     };
     static inline std::vector<GroupEntry> groupEntries_;
     static inline std::vector<uint32_t> freeGroupEntries_;

@@ -71,6 +71,9 @@ void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
 // (world units, from a point of the frame's own), so a neighbour matches to a fraction of a pixel;
 // one that lands in the next cell, or a cube farther out than the keys reach, is only drawn.
 constexpr float kCubeKeyStep = 1.0f / 4096.0f;
+
+// A group's cover (Renderer::HideCovered) is built again at most this often, in frames.
+constexpr uint32_t kCoverEvery = 30;
 constexpr int kCubeKeyBits = 21;
 constexpr int32_t kCubeKeyReach = 1 << (kCubeKeyBits - 1);
 
@@ -333,6 +336,10 @@ Renderer::Batch& Renderer::BatchFor(Mesh* mesh, int submesh, Material* material,
         b->receive = receive;
         b->unlit = unlit;
         b->group = group;
+        b->coverRadius = 0.0f;
+        b->members.clear();
+        b->coverable = group && !unlit && !material->transparent && shadows != ShadowCastingMode::ShadowsOnly &&
+                       submesh == 0 && mesh->SubMeshCount() == 1 && mesh->EyeFacesStart() >= 0;
         if (group) {
             b->groupMatrix = group->transform()->localToWorldMatrix();
             b->groupInverse = glm::affineInverse(b->groupMatrix);
@@ -363,6 +370,8 @@ void Renderer::Gather(const Camera* camera) {
     // A group's node and the inverse of its world matrix, worked out once a frame.
     groupInverses_.clear();
     for (const RenderGroup* g : groups) groupInverses_.push_back(glm::affineInverse(g->transform()->localToWorldMatrix()));
+    groupSignatures_.assign(groups.size(), 0x84222325cbf29ce4ull);
+    if (++frame_ == 0) frame_ = 1;  // 0: never drawn
     // Each renderer leads to its node, its mesh filter and its group entry, scattered in memory:
     // with thousands of them the walk waits on memory, so what a renderer a few steps ahead will
     // read is asked for early (its own object further ahead still, to read those addresses from).
@@ -418,8 +427,16 @@ void Renderer::Gather(const Camera* camera) {
                     e.root = root;
                     e.stamp = stamp;
                     FillRecord(e.record, groupInverses_[gi] * t->localToWorldMatrix(), white);
+                    ++e.made;
                 }
                 relative = &e.record;
+                // Any member come or gone, placed anew or drawn otherwise changes the signature.
+                uint64_t& sig = groupSignatures_[gi];
+                sig = (sig ^ (entry * 0x9E3779B97F4A7C15ull + e.stamp)) * 0x100000001b3ull;
+                sig = (sig ^ reinterpret_cast<uintptr_t>(r->materials.empty() ? nullptr : r->materials[0].get())) *
+                      0x100000001b3ull;
+                sig = (sig ^ (static_cast<uint64_t>(r->shadowCasting) | reinterpret_cast<uintptr_t>(mesh) << 4)) *
+                      0x100000001b3ull;
             }
         }
         const size_t subs = mesh->SubMeshCount();
@@ -442,7 +459,15 @@ void Renderer::Gather(const Camera* camera) {
                 }
             }
             if (relative) {
-                if (!BuriedInGroup(relative->matrix, b->meshRadius, group->opaqueRadius)) b->records.push_back(*relative);
+                const uint32_t entry = MeshRenderer::inverses_[r->slot_].groupEntry;
+                MeshRenderer::GroupEntry& e = MeshRenderer::groupEntries_[entry];
+                if (BuriedInGroup(relative->matrix, b->meshRadius, group->opaqueRadius)) {
+                    e.drawn = 0;
+                    continue;
+                }
+                b->records.push_back(*relative);
+                b->members.push_back(static_cast<uint64_t>(entry) << 32 | e.made);
+                e.drawn = b->coverable ? frame_ : 0;
                 continue;
             }
             InstanceRecord& rec = b->records.emplace_back();
@@ -470,6 +495,93 @@ void Renderer::Gather(const Camera* camera) {
             FillRecord(b.records.back(), m, p.color.ToVec4());
         }
     }
+}
+
+void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
+    if (hideCoveredInGroups == 0 || (hideCoveredInGroups < 0 && !(gl_ && gl_->software))) return;
+    const std::vector<RenderGroup*>& groups = RenderGroup::All();
+    if (groups.empty() || cameras.empty()) return;
+    for (auto& c : covers_) c->used = false;
+    // Where each camera is, and how far its near plane can cut into what is in front of it: the
+    // distance to the near plane's corners.
+    glm::vec3 eyes[8];
+    float clearance[8];
+    const int eyeCount = static_cast<int>(std::min<size_t>(cameras.size(), 8));
+    if (eyeCount < static_cast<int>(cameras.size())) return;  // too many to look from: nothing hidden
+    for (size_t gi = 0; gi < groups.size(); ++gi) {
+        const RenderGroup* g = groups[gi];
+        // The cover of the group's opaque unit cubes, made again when its members changed.
+        GroupCover* state = nullptr;
+        for (auto& c : covers_)
+            if (c->group == g) state = c.get();
+        if (!state) {
+            covers_.push_back(std::make_unique<GroupCover>());
+            state = covers_.back().get();
+            state->group = g;
+            state->signature = ~groupSignatures_[gi];
+            state->builtAt = frame_ - kCoverEvery;
+        }
+        state->used = true;
+        // Between builds, the cubes it counted on must still be drawn as they were: a cell whose
+        // cube is gone, moved, made anew or no longer opaque is open again.
+        const uint32_t frame = frame_;
+        state->cover.Drop([frame](uint64_t id) {
+            const auto entry = static_cast<size_t>(id >> 32);
+            if (entry >= MeshRenderer::groupEntries_.size()) return false;
+            const MeshRenderer::GroupEntry& e = MeshRenderer::groupEntries_[entry];
+            return e.drawn == frame && e.made == static_cast<uint32_t>(id);
+        });
+        // Built again once the members changed, at most every kCoverEvery frames (members come
+        // and go nearly every frame while the ball rolls up cubes).
+        const uint64_t signature = groupSignatures_[gi];
+        if (state->signature != signature && frame_ - state->builtAt >= kCoverEvery) {
+            coverParts_.clear();
+            coverIds_.clear();
+            for (const auto& b : batches_)
+                if (b->group == g && b->coverable) {
+                    coverParts_.emplace_back(b->records);
+                    coverIds_.emplace_back(b->members);
+                }
+            state->cover.Build(coverParts_, coverIds_);
+            state->signature = signature;
+            state->builtAt = frame_;
+        }
+        const glm::mat4& inverse = groupInverses_[gi];
+        // A world distance is at most this many times longer in the group's space.
+        const float stretch = std::sqrt(glm::dot(glm::vec3(inverse[0]), glm::vec3(inverse[0])) +
+                                        glm::dot(glm::vec3(inverse[1]), glm::vec3(inverse[1])) +
+                                        glm::dot(glm::vec3(inverse[2]), glm::vec3(inverse[2])));
+        for (int i = 0; i < eyeCount; ++i) {
+            const Camera& cam = *cameras[i];
+            eyes[i] = glm::vec3(inverse * glm::vec4(cam.transform()->position(), 1.0f));
+            const float up = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+            const float across = up * cam.aspect();
+            clearance[i] = cam.nearClipPlane * std::sqrt(1.0f + up * up + across * across) * stretch;
+        }
+        const float radius = state->cover.CoveredRadius(eyes, clearance, eyeCount);
+        if (radius <= 0.0f) continue;
+        // Members wholly inside the sphere are not sent (those casting still are: the sun may see
+        // them); the camera passes hide those behind it on the GPU.
+        size_t hidden = 0;
+        for (auto& b : batches_) {
+            if (b->group != g) continue;
+            b->coverRadius = radius;
+            if (b->shadows != ShadowCastingMode::Off) continue;
+            size_t kept = 0;
+            for (size_t r = 0; r < b->records.size(); ++r) {
+                if (BuriedInGroup(b->records[r].matrix, b->meshRadius, radius)) {
+                    ++hidden;
+                    continue;
+                }
+                b->members[kept] = b->members[r];
+                b->records[kept++] = b->records[r];
+            }
+            b->records.resize(kept);
+            b->members.resize(kept);
+        }
+        stats_.covered += static_cast<int64_t>(hidden);
+    }
+    std::erase_if(covers_, [](const std::unique_ptr<GroupCover>& c) { return !c->used; });
 }
 
 void Renderer::LeaveOutEnclosed() {
@@ -826,7 +938,8 @@ void Renderer::SetGroupUniforms(const Batch* b) {
     glm::vec4 from = inverse * passEye_;
     if (passEye_.w == 0.0f) from = glm::vec4(glm::normalize(glm::vec3(from)), 0.0f);
     glUniform4fv(u->hideFrom, 1, glm::value_ptr(from));
-    const float radius = b && b->group ? b->group->opaqueRadius : 0.0f;
+    float radius = b && b->group ? b->group->opaqueRadius : 0.0f;
+    if (b && passEye_.w != 0.0f) radius = std::max(radius, b->coverRadius);  // what the cameras cannot see into
     glUniform1f(u->opaqueRadius, radius);
     if (radius > 0.0f) glUniform1f(u->meshRadius, MeshRadius(*b->mesh));
 }
@@ -1098,6 +1211,7 @@ void Renderer::RenderScene() {
     Camera* main = Camera::main();
 
     Gather(main);
+    HideCovered(cameras);
     LeaveOutEnclosed();
     UploadInstances();
     ChoosePaths();

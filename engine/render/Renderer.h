@@ -17,6 +17,7 @@
 //   if (!r.SaveScreenshot("shot.png")) br::Log::Warning("no picture");  // no GL, or the file
 #include <glm/glm.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/ShellCover.h"
 #include "engine/runtime/Engine.h"
 
 namespace br {
@@ -40,6 +42,7 @@ struct RenderStats {
     int64_t instances = 0;
     int64_t triangles = 0;
     int64_t enclosed = 0;  // cubes shut in on every side by others, not sent (leaveOutEnclosedCubes)
+    int64_t covered = 0;   // group members inside a sphere their group covers, not sent (hideCoveredInGroups)
 };
 
 class Renderer : public Module {
@@ -82,6 +85,15 @@ public:
     // costs the game thread about 0.1 us a candidate cube each frame, which a GPU would spend on
     // the few triangles they save many times over.
     int leaveOutEnclosedCubes = -1;
+    // On: in a render group, a member that casts no shadow and lies inside a sphere around the
+    // group's origin that the group's opaque unit cubes cover wherever each camera can see it
+    // (ShellCover: worked out again only when the members' records change) is not sent, and
+    // the camera passes drop on the GPU those wholly behind that sphere too. A grown ball's inner
+    // shells then cost nothing once its outer shell is closed. Off: as before (for comparison;
+    // the picture is the same). 1: on; 0: off; -1 (the default): on a software rasteriser only,
+    // where the cubes it leaves out cost far more than the search (a millisecond or so for
+    // 20 000 members, in a frame where they changed).
+    int hideCoveredInGroups = -1;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;
@@ -124,6 +136,9 @@ private:
         glm::mat4 groupMatrix{1.0f}, groupInverse{1.0f};
         float meshRadius = 0.0f;  // of a group's batch: holds the whole mesh around its origin
         bool enclosable = false;  // its cubes can shut each other in (LeaveOutEnclosed)
+        float coverRadius = 0.0f;  // of a group's batch: the sphere its group covers from the cameras
+        bool coverable = false;    // of a group's batch: opaque unit cubes the cameras draw (ShellCover)
+        std::vector<uint64_t> members;  // of a group's batch, beside each record: its entry and make
     };
     struct IndirectDraw {
         std::shared_ptr<Mesh> mesh;
@@ -145,6 +160,8 @@ private:
     // The group placement and hiding uniforms of the program in use, for `b` (null: no group),
     // seen from the pass's eye or sun.
     void SetGroupUniforms(const Batch* b);
+    // Takes the group members that hideCoveredInGroups hides out of the batches (after Gather).
+    void HideCovered(const std::vector<Camera*>& cameras);
     // Takes the cubes that leaveOutEnclosedCubes leaves out out of the batches (after Gather).
     void LeaveOutEnclosed();
     void UploadInstances();
@@ -211,6 +228,19 @@ private:
     uint64_t cameraStamp_ = 0;
     bool shadowsOn_ = false;
     std::vector<glm::mat4> groupInverses_;  // of RenderGroup::All(), this frame
+    std::vector<uint64_t> groupSignatures_;  // of each one's members and their records, this frame
+    // What each group's cubes cover, kept while its members' records stay the same.
+    struct GroupCover {
+        const RenderGroup* group = nullptr;
+        uint64_t signature = 0;  // of the members when built
+        uint32_t builtAt = 0;    // frame
+        bool used = false;       // this frame
+        ShellCover cover;
+    };
+    std::vector<std::unique_ptr<GroupCover>> covers_;
+    std::vector<std::span<const InstanceRecord>> coverParts_;
+    std::vector<std::span<const uint64_t>> coverIds_;
+    uint32_t frame_ = 0;  // counts gathers
     // LeaveOutEnclosed's table of cubes by place and turn, and each cube's own key (kept: no
     // allocation in a steady frame).
     struct CubeSlot {
