@@ -452,6 +452,7 @@ void DebrisSolver::FindPairs() {
     cellStart_.push_back(total);
     order_.resize(count);
     sorted_.resize(count);
+    sortedAsleep_.resize(count);
     {
         std::vector<int32_t>& fill = nb_;  // borrowed as a cursor per cell
         fill.assign(cellStart_.begin(), cellStart_.end() - 1);
@@ -459,6 +460,7 @@ void DebrisSolver::FindPairs() {
             const int32_t at = fill[cellOf_[i]]++;
             order_[at] = static_cast<int32_t>(i);
             sorted_[at] = spheres_[i];
+            sortedAsleep_[at] = bodies_[i].asleep ? 1 : 0;
         }
     }
     static constexpr int kAhead[14][3] = {{0, 0, 0},  {1, -1, -1}, {1, -1, 0}, {1, -1, 1}, {1, 0, -1},
@@ -506,7 +508,7 @@ void DebrisSolver::FindPairs() {
     for (size_t c = 0; c < cells; ++c) awakeStart_[c + 1] = awakeStart_[c] + cellAwake_[c];
     awakeAt_.resize(awakeStart_[cells]);
     for (int32_t k = 0, w = 0; k < total; ++k)
-        if (!bodies_[order_[k]].asleep) awakeAt_[w++] = k;
+        if (!sortedAsleep_[k]) awakeAt_[w++] = k;
     pairs_.clear();
     for (const auto& [code, b] : cellPairs_) {
         const size_t a = code / kOffsets;
@@ -516,7 +518,7 @@ void DebrisSolver::FindPairs() {
             const glm::vec4 p = sorted_[ka];
             if (p.w > cellReach) continue;
             const int32_t i = order_[ka];
-            if (bodies_[i].asleep) {
+            if (sortedAsleep_[ka]) {
                 for (int32_t w = awakeStart_[b], wEnd = awakeStart_[b + 1]; w < wEnd; ++w) {
                     const int32_t kb = awakeAt_[w];
                     if (same && kb <= ka) continue;
@@ -752,12 +754,13 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
     }
     const float mu = d.friction;
     glm::vec3 rs[kMaxContacts], rns[kMaxContacts];
-    float invKn[kMaxContacts], bias[kMaxContacts];
+    float invKn[kMaxContacts], bias[kMaxContacts], rr[kMaxContacts];
     for (int c = 0; c < n; ++c) {
         jn[c] = 0;
         jt[c] = glm::vec3(0.0f);
         rs[c] = contacts[c].p - d.pos;
         rns[c] = glm::cross(rs[c], contacts[c].n);
+        rr[c] = glm::dot(rs[c], rs[c]);
         invKn[c] = 1.0f / (d.invMass + d.invInertia * glm::dot(rns[c], rns[c]));
         // Speculative: the corner may still close the gap it has this step.
         bias[c] = contacts[c].s > 0 ? -contacts[c].s / dt : 0.0f;
@@ -788,7 +791,7 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
             const float vtl = std::sqrt(vt2);
             const glm::vec3 t = vt / vtl;
             const float rt = glm::dot(r, t);
-            const float kt = d.invMass + d.invInertia * (glm::dot(r, r) - rt * rt);
+            const float kt = d.invMass + d.invInertia * (rr[c] - rt * rt);
             glm::vec3 next = jt[c] - t * (vtl / kt);
             const float limit = mu * acc;
             const float nl2 = glm::dot(next, next);

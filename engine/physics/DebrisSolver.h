@@ -153,6 +153,7 @@ private:
     std::vector<glm::ivec3> cellCoord_;
     std::vector<uint64_t> cellKeys_;
     std::vector<glm::vec4> sorted_;
+    std::vector<uint8_t> sortedAsleep_;
     std::vector<std::pair<int32_t, int32_t>> pairs_;
     std::vector<std::pair<uint32_t, int32_t>> cellPairs_;  // (cell * 14 + offset, the other cell)
     uint32_t layerMasks_[32] = {};
