@@ -123,6 +123,26 @@ void CollectableController::Update() {
     CalculatePhysics();
     if (!calculatePhysicsLock) SegmentDirectionCalulcate();
     MakeCubesAhead();
+    // After the take: a cube that comes out now has started by the next one.
+    OpenObjects();
+}
+
+void CollectableController::AddObjectOpening(CollectableParent* object) {
+    if (object && object->opening()) opening_.emplace_back(object);
+}
+
+void CollectableController::OpenObjects() {
+    if (opening_.empty()) return;
+    const glm::vec3 ball = transform()->position();
+    for (size_t i = 0; i < opening_.size();) {
+        CollectableParent* p = opening_[i].Get();
+        if (p) p->OpenSlice(ball);
+        if (p && p->opening()) {
+            ++i;
+            continue;
+        }
+        opening_.erase(opening_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 void CollectableController::AddObjectToMake(CollectableParent* object) {

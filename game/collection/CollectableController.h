@@ -172,6 +172,9 @@ public:
     // an object opened before that makes the rest at once.
     void AddObjectToMake(CollectableParent* object);
     void MakeCubesAhead();
+    // Objects whose cubes come out a slice a frame (CollectableParent::OpenSlice), after the take.
+    void AddObjectOpening(CollectableParent* object);
+    void OpenObjects();
     static constexpr float kMakeCubesAhead = 6.0f;
     static constexpr size_t kCubesMadePerFrame = 256;
     static constexpr size_t kObjectsLookedAtPerFrame = 32;
@@ -189,6 +192,7 @@ private:
     std::vector<br::Ref<CollectableParent>> toMake_;
     size_t toMakeNext_ = 0;
     br::Ref<CollectableParent> making_;
+    std::vector<br::Ref<CollectableParent>> opening_;
     br::Ref<br::Component> ballMover_;
     std::vector<br::Collider*> found_;  // reused by the attachment query
     uint32_t collectableMask_ = 0;

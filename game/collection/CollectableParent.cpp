@@ -206,8 +206,12 @@ br::Collider* CollectableParent::nonStaticCollider() const {
 bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLevel) {
     if (ballLevel < level) return false;
     MakeCubes(SIZE_MAX);  // a cube of an object not opened (a hand-made list): the rest come too
+    // Taken while its cubes still come out: the merged mesh draws the object until they are all
+    // out, and only the taken cube shows on its own.
+    const bool heldBack = opening();
+    if (heldBack) takenWhileOpening_ = true;
     if (static_cast<int>(collectables.size()) == startCount) {
-        if (totalMeshTransform) totalMeshTransform->SetActive(false);
+        if (totalMeshTransform && !heldBack) totalMeshTransform->SetActive(false);
         if (br::MeshRenderer* r = nonStaticMeshRenderer()) r->SetEnabled(false);
         if (br::Collider* c = nonStaticCollider()) c->SetEnabled(false);
     }
@@ -221,7 +225,8 @@ bool CollectableParent::RemoveCollectable(Collectable* collectable, int ballLeve
     }
     StopAllRoutines();
     if (!breaking_.empty()) StartRoutine(BreakRest());  // the break goes on
-    EnableMeshRenderer(true);
+    if (opening()) collectable->EnableMeshRenderer(true);
+    else EnableMeshRenderer(true);
     return true;
 }
 
@@ -243,6 +248,11 @@ bool CollectableParent::Unlist(Collectable* collectable) {
 }
 
 void CollectableParent::DestroyAll() {
+    if (opening()) {  // every cube falls from where it is
+        for (; openNext_ < opening_.size(); ++openNext_)
+            if (br::GameObject* go = opening_[openNext_].cube.Get()) go->SetActive(true);
+        FinishOpening();
+    }
     std::optional<glm::vec3> hole;
     for (br::Collider* c : br::PhysicsWorld::Get().OverlapSphere(transform()->position(), kHoleSearch))
         if (c->gameObject()->CompareTag("BlackHole")) hole = c->transform()->position();
@@ -335,7 +345,65 @@ void CollectableParent::DisableNonStaticCollider() {
             scene()->Destroy(control);
         rigidbody = nullptr;
     }
-    if (cubesParent) cubesParent->SetActive(true);
+    if (cubesParent && !cubesParent->activeSelf()) Open();
+}
+
+void CollectableParent::Open() {
+    br::Transform* group = cubesParent->transform();
+    const size_t n = group->childCount();
+    if (!collectableController) collectableController = CollectableController::Instance();
+    if (n <= kOpenPerFrame || !collectableController) {
+        cubesParent->SetActive(true);
+        return;
+    }
+    // Held back while the group goes on (cheap: the group is off, nothing below it changes).
+    opening_.clear();
+    opening_.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        br::GameObject* go = group->GetChild(i)->gameObject();
+        if (!go->activeSelf()) continue;  // off in the template, it stays off
+        go->SetActive(false);
+        opening_.push_back({br::Ref<br::GameObject>(go), 0.0f, static_cast<uint32_t>(i)});
+    }
+    openNext_ = 0;
+    takenWhileOpening_ = false;
+    cubesParent->SetActive(true);
+    OpenSlice(collectableController->transform()->position());
+    if (opening()) collectableController->AddObjectOpening(this);
+}
+
+void CollectableParent::OpenSlice(const glm::vec3& ballPos) {
+    if (!opening()) return;
+    const auto first = opening_.begin() + static_cast<std::ptrdiff_t>(openNext_);
+    // Measured in the group's space: the cubes' own places, no world matrix each.
+    const glm::vec3 ball = cubesParent ? cubesParent->transform()->InverseTransformPoint(ballPos) : ballPos;
+    for (auto it = first; it != opening_.end(); ++it) {
+        br::GameObject* go = it->cube.Get();
+        const glm::vec3 d = go ? go->transform()->localPosition() - ball : glm::vec3(0.0f);
+        it->distance = glm::dot(d, d);
+    }
+    const size_t count = std::min(kOpenPerFrame, opening_.size() - openNext_);
+    const auto last = first + static_cast<std::ptrdiff_t>(count);
+    if (last != opening_.end())
+        std::nth_element(first, last, opening_.end(), [](const HeldCube& a, const HeldCube& b) {
+            return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+        });
+    // A slice goes in in the group's order, as the whole group would.
+    std::sort(first, last, [](const HeldCube& a, const HeldCube& b) { return a.order < b.order; });
+    for (auto it = first; it != last; ++it)
+        if (br::GameObject* go = it->cube.Get()) go->SetActive(true);
+    openNext_ += count;
+    if (!opening()) FinishOpening();
+}
+
+void CollectableParent::FinishOpening() {
+    opening_.clear();
+    opening_.shrink_to_fit();
+    openNext_ = 0;
+    if (!takenWhileOpening_) return;  // the first take swaps the meshes, as for a small object
+    takenWhileOpening_ = false;
+    if (totalMeshTransform) totalMeshTransform->SetActive(false);
+    EnableMeshRenderer(true);
 }
 
 br::Routine CollectableParent::WaitAndDestroyRigidbody() {

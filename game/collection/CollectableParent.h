@@ -93,7 +93,17 @@ public:
     // it is broken): the caller then opens it and stops pushing.
     bool Move(const glm::vec3& ballPos, float forceMaqnite);
     // Opens the object: the movable collider goes, the cubes show to the attachment query.
+    // A big object's cubes come out a slice a frame, nearest the ball first (all at once, 17 000
+    // cubes made one frame of 10-18 ms, nearly all of it their colliders going into the grid);
+    // its merged mesh goes on drawing it until the last slice is out, so it shows no holes.
     void DisableNonStaticCollider();
+    static constexpr size_t kOpenPerFrame = 1000;
+    // true while cubes of an opened object are still held back.
+    bool opening() const { return openNext_ < opening_.size(); }
+    // The next slice of an opening object's cubes, those nearest ballPos (the controller's turn
+    // once a frame, after its take); the last slice swaps the merged mesh for the cubes if the
+    // ball took from it meanwhile.
+    void OpenSlice(const glm::vec3& ballPos);
     // Shoved by another pushed object: made movable (mass 1), no velocity of its own.
     void EnableRigidbody();
 
@@ -159,6 +169,18 @@ private:
     float breakMinY_ = 0.0f;
     void BreakSlice();
     br::Routine BreakRest();
+    // The cubes an opening holds back: a slice is the nearest (ties by the group's order, so the
+    // same slices whatever the partition does with them).
+    struct HeldCube {
+        br::Ref<br::GameObject> cube;
+        float distance = 0.0f;
+        uint32_t order = 0;
+    };
+    std::vector<HeldCube> opening_;
+    size_t openNext_ = 0;
+    bool takenWhileOpening_ = false;
+    void Open();
+    void FinishOpening();
     // Swaps the merged mesh for the movable one and gives the movable one a body if it has none.
     bool MakeMovable(float mass);
     br::Routine WaitAndDestroyRigidbody();

@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
@@ -37,6 +38,12 @@ protected:
         step();
         return p;
     }
+    // A big object whose cubes draw themselves (the sample's cubes have no renderer).
+    CollectableParent* MakeBigObject(int n, glm::vec3 at) {
+        auto* p = samples::BuildObject(scene(), {.at = at, .level = 1, .cubes = n, .columns = 50, .size = 8.0f});
+        for (Transform* c : p->cubesParent->transform()->children()) c->gameObject()->AddComponent<MeshRenderer>();
+        return p;
+    }
     void SetBallLevel(float l) { controller->currentLevel = l; }
     int Layer(const char* name) { return Layers::NameToLayer(name); }
 
@@ -59,6 +66,71 @@ TEST_F(PlayTest, TakeRuleFollowsTheObjectLevel) {
         EXPECT_EQ(cube->col->enabled(), !c.taken);
         EXPECT_EQ(p->collectables.size(), c.taken ? 99u : 100u);
     }
+}
+
+TEST_F(PlayTest, ABigObjectOpensASliceAFrameNearestTheBallFirstUnderItsMergedMesh) {
+    const size_t slice = CollectableParent::kOpenPerFrame;
+    auto* p = MakeBigObject(static_cast<int>(2 * slice + 300), {5, 0, 5});
+    step();
+    p->DisableNonStaticCollider();
+    const glm::vec3 ball = controller->transform()->position();
+    const auto out = [&] {
+        size_t k = 0;
+        for (auto& c : p->collectables) k += c->gameObject()->activeInHierarchy() ? 1 : 0;
+        return k;
+    };
+    ASSERT_EQ(out(), slice);
+    float farthestOut = 0.0f, nearestIn = 1e9f;
+    Collectable* first = nullptr;
+    for (auto& c : p->collectables) {
+        const float d = glm::distance(c->transform()->position(), ball);
+        if (c->gameObject()->activeInHierarchy()) {
+            farthestOut = std::max(farthestOut, d);
+            if (!first) first = c.Get();
+        } else {
+            nearestIn = std::min(nearestIn, d);
+        }
+    }
+    EXPECT_LE(farthestOut, nearestIn);
+    // A take while it opens: the taken cube shows, the merged mesh goes on drawing the rest.
+    ASSERT_TRUE(first && first->Take(1));
+    EXPECT_TRUE(p->totalMeshTransform->activeSelf());
+    EXPECT_TRUE(first->renderer()->enabled());
+    EXPECT_FALSE(p->collectables.back()->renderer()->enabled());
+    step();
+    EXPECT_EQ(out(), 2 * slice - 1);
+    EXPECT_TRUE(p->totalMeshTransform->activeSelf());
+    step();
+    EXPECT_EQ(out(), p->collectables.size());
+    EXPECT_FALSE(p->totalMeshTransform->activeSelf());
+    for (auto& c : p->collectables) EXPECT_TRUE(c->renderer()->enabled());
+    // Opened once: a second contact changes nothing.
+    p->DisableNonStaticCollider();
+    EXPECT_EQ(out(), p->collectables.size());
+}
+
+TEST_F(PlayTest, ABreakWhileOpeningLetsEveryCubeOutAndANoTakeOpeningKeepsTheMergedMesh) {
+    const int n = static_cast<int>(3 * CollectableParent::kOpenPerFrame);
+    auto* p = MakeBigObject(n, {5, 0, 5});
+    auto* q = MakeBigObject(n, {-5, 0, -5});
+    step();
+    p->DisableNonStaticCollider();
+    q->DisableNonStaticCollider();
+    // Taken from outside the frame (no slice between): the object breaks before it is out.
+    while (!p->isDestroyed) {
+        Collectable* c = nullptr;
+        for (auto& cube : p->collectables)
+            if (cube->gameObject()->activeInHierarchy()) c = cube.Get();
+        ASSERT_TRUE(c && c->Take(1));
+    }
+    EXPECT_FALSE(p->opening());
+    for (auto& c : p->collectables) EXPECT_TRUE(c->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(p->totalMeshTransform->activeSelf());
+    for (int i = 0; i < 3; ++i) step();
+    EXPECT_FALSE(q->opening());
+    // Nothing taken: the merged mesh stays until the first take, as for a small object.
+    EXPECT_TRUE(q->totalMeshTransform->activeSelf());
+    EXPECT_FALSE(q->collectables.front()->renderer()->enabled());
 }
 
 TEST_F(PlayTest, ATakenCubeCannotBeTakenAgainAndACubeWithoutObjectAlwaysCan) {
