@@ -1,4 +1,6 @@
 // The physics components' own methods and their registration for scene files.
+#include <typeinfo>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Internals.h"
 #include "engine/scene/Reflection.h"
@@ -14,10 +16,12 @@ PhysicsInternals* WorldIfAny() { return ActivePhysics(); }
 
 Rigidbody* Collider::attachedRigidbody() const {
     if (PhysicsInternals* p = WorldIfAny(); p && record_ >= 0) return p->BodyOf(this);
+    // Rigidbody is final, so its exact type is the test: cheaper than a cast of every component
+    // of every parent, and a big object's cubes each ask when they come out.
     for (const Transform* t = transform(); t; t = t->parent())
         for (auto& comp : t->gameObject()->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
-                if (rb->inWorld()) return rb;
+            if (typeid(*comp) == typeid(Rigidbody))
+                if (auto* rb = static_cast<Rigidbody*>(comp.get()); rb->inWorld()) return rb;
     return nullptr;
 }
 

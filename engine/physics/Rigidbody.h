@@ -37,7 +37,7 @@ enum RigidbodyConstraints : uint32_t {
     kFreezeAll = 126,
 };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     float mass = 1.0f;
     float drag = 0.0f;
