@@ -754,13 +754,12 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
     }
     const float mu = d.friction;
     glm::vec3 rs[kMaxContacts], rns[kMaxContacts];
-    float invKn[kMaxContacts], bias[kMaxContacts], rr[kMaxContacts];
+    float invKn[kMaxContacts], bias[kMaxContacts];
     for (int c = 0; c < n; ++c) {
         jn[c] = 0;
         jt[c] = glm::vec3(0.0f);
         rs[c] = contacts[c].p - d.pos;
         rns[c] = glm::cross(rs[c], contacts[c].n);
-        rr[c] = glm::dot(rs[c], rs[c]);
         invKn[c] = 1.0f / (d.invMass + d.invInertia * glm::dot(rns[c], rns[c]));
         // Speculative: the corner may still close the gap it has this step.
         bias[c] = contacts[c].s > 0 ? -contacts[c].s / dt : 0.0f;
@@ -791,7 +790,7 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
             const float vtl = std::sqrt(vt2);
             const glm::vec3 t = vt / vtl;
             const float rt = glm::dot(r, t);
-            const float kt = d.invMass + d.invInertia * (rr[c] - rt * rt);
+            const float kt = d.invMass + d.invInertia * (glm::dot(r, r) - rt * rt);
             glm::vec3 next = jt[c] - t * (vtl / kt);
             const float limit = mu * acc;
             const float nl2 = glm::dot(next, next);
