@@ -60,6 +60,18 @@ bool BuriedInGroup(const glm::mat4& m, float meshRadius, float opaque) {
     return reach > 0.0f && glm::dot(c, c) <= reach * reach;
 }
 
+// True when a centred unit cube under `m` lies wholly inside the sphere of radius `r` around the
+// origin: all eight corners do (much tighter than its bounding sphere unless it faces the origin
+// with a corner).
+bool CubeInside(const glm::mat4& m, float r) {
+    const glm::vec3 c(m[3]), a = 0.5f * glm::vec3(m[0]), b = 0.5f * glm::vec3(m[1]), d = 0.5f * glm::vec3(m[2]);
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 p = c + ((k & 1) ? -a : a) + ((k & 2) ? -b : b) + ((k & 4) ? -d : d);
+        if (glm::dot(p, p) > r * r) return false;
+    }
+    return true;
+}
+
 // Matrix and inverse of a node; the inverse of an affine matrix is cheap.
 void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
     r.matrix = m;
@@ -73,7 +85,7 @@ void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
 constexpr float kCubeKeyStep = 1.0f / 4096.0f;
 
 // A group's cover (Renderer::HideCovered) is built again at most this often, in frames.
-constexpr uint32_t kCoverEvery = 30;
+constexpr uint32_t kCoverEvery = 60;
 constexpr int kCubeKeyBits = 21;
 constexpr int32_t kCubeKeyReach = 1 << (kCubeKeyBits - 1);
 
@@ -567,9 +579,11 @@ void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
             if (b->group != g) continue;
             b->coverRadius = radius;
             if (b->shadows != ShadowCastingMode::Off) continue;
+            const bool cubes = b->submesh == 0 && b->mesh->SubMeshCount() == 1 && b->mesh->EyeFacesStart() >= 0;
             size_t kept = 0;
             for (size_t r = 0; r < b->records.size(); ++r) {
-                if (BuriedInGroup(b->records[r].matrix, b->meshRadius, radius)) {
+                const glm::mat4& m = b->records[r].matrix;
+                if (cubes ? CubeInside(m, radius) : BuriedInGroup(m, b->meshRadius, radius)) {
                     ++hidden;
                     continue;
                 }

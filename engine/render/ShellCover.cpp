@@ -167,7 +167,11 @@ void ShellCover::Build(std::span<const std::span<const InstanceRecord>> parts,
         coveredBy_[k].assign(kSamples, UINT32_MAX);
         uint32_t last = UINT32_MAX;
         for (int j = 0; j < kSamples; ++j) {
-            const uint32_t by = FindCover(r * dirs[j], r * kCellReach, last, any);
+            // The cube of the cell one row up on the same face comes next after the last one.
+            const uint32_t above = j % (kFaceCells * kFaceCells) >= kFaceCells && coveredBy_[k][j - kFaceCells] != UINT32_MAX
+                                       ? used_[coveredBy_[k][j - kFaceCells]]
+                                       : UINT32_MAX;
+            uint32_t by = FindCover(r * dirs[j], r * kCellReach, last, any, above);
             if (by == UINT32_MAX) {
                 open_[k].push_back(dirs[j]);
                 continue;
@@ -179,7 +183,8 @@ void ShellCover::Build(std::span<const std::span<const InstanceRecord>> parts,
 }
 
 template <class Live>
-uint32_t ShellCover::FindCover(const glm::vec3& p, float margin, uint32_t first, const Live& live) const {
+uint32_t ShellCover::FindCover(const glm::vec3& p, float margin, uint32_t first, const Live& live,
+                               uint32_t second) const {
     const auto covers = [&](uint32_t i) {
         const Cube& c = cubes_[i];
         const float limit = 0.5f - margin * c.inverseScale;
@@ -188,6 +193,7 @@ uint32_t ShellCover::FindCover(const glm::vec3& p, float margin, uint32_t first,
                std::abs(glm::dot(c.row[2], q)) <= limit && live(i);
     };
     if (first != UINT32_MAX && covers(first)) return first;
+    if (second != UINT32_MAX && second != first && covers(second)) return second;
     const int n = gridCells_;
     const glm::vec3 g = (p - gridOrigin_) / gridStep_;
     if (!(g.x >= 0.0f && g.y >= 0.0f && g.z >= 0.0f && g.x < n && g.y < n && g.z < n)) return UINT32_MAX;
