@@ -4,15 +4,15 @@
 // finished frame, the fps the median gives, and the renderer's draw calls, instances and
 // triangles a frame.
 //
-//   build/bench/bench_grown_ball [cubes] [frames] [level] [--shot FILE] [--flush N] [--beside OTHER]
+//   build/bench/bench_grown_ball [cubes] [frames] [level] [--shot FILE] [--flush N] [--cover N] [--beside OTHER]
 //     defaults: 25000 cubes, 600 drawn frames, level 25. --shot writes the last drawn frame as
 //     PNG, and the 3D pass of that frame as FILE.groups.png and, with nothing hidden in the render
 //     groups, as FILE.all.png, and with every shut-in cube sent too, as FILE.sent.png (the last
 //     lines count the pixels either changes), and with the covered members of render groups sent
-//     too, as FILE.uncovered.png. --flush sets Renderer::flushEveryInstances
-//     (0: never). --beside runs another build's bench_grown_ball with the same arguments at the
-//     same time (old and new under the same load) and prints its lines after these, marked
-//     "beside".
+//     too, as FILE.uncovered.png. --flush sets Renderer::flushEveryInstances (0: never), --cover
+//     Renderer::hideCoveredInGroups (0: off). --beside runs another build's bench_grown_ball with
+//     the same cubes, frames and level at the same time (old and new under the same load) and
+//     prints its lines after these, marked "beside".
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,7 +59,7 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
-int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
+int Run(int cubes, int frames, int level, const std::string& shot, int flush, int cover) {
     using namespace br;
     const auto dir = StartBotGame("grown", level);
     if (dir.empty()) return 1;  // logged
@@ -87,6 +87,7 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
     Renderer& renderer = Renderer::Get();
     renderer.SetOffscreenTarget(540, 960);
     if (flush != -1) renderer.flushEveryInstances = flush;
+    renderer.hideCoveredInGroups = cover;
     std::vector<double> ms;
     RenderStats stats;
     double cpu0 = 0, thread0 = 0;
@@ -163,7 +164,7 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush) {
             std::printf("covered hull cubes left out: %lld; %zu of %d pixels differ from sending them all\n", hidden,
                         differ, cw * ch);
         }
-        renderer.hideCoveredInGroups = -1;
+        renderer.hideCoveredInGroups = cover;
     }
     // The same frame drawn again with every cube sent, shut in or not: the pixels that differ
     // (none, by any amount, when leaving them out is right).
@@ -199,12 +200,13 @@ int main(int argc, char** argv) {
     br::Log::SetQuiet(true);
     std::vector<std::string> args;
     std::string beside, shot;
-    int flush = -1;
+    int flush = -1, cover = -1;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
         if (a == "--beside" && k + 1 < argc) beside = argv[++k];
         else if (a == "--shot" && k + 1 < argc) shot = argv[++k];
         else if (a == "--flush" && k + 1 < argc) flush = std::atoi(argv[++k]);
+        else if (a == "--cover" && k + 1 < argc) cover = std::atoi(argv[++k]);
         else args.push_back(a);
     }
     const int cubes = args.size() > 0 ? std::atoi(args[0].c_str()) : 25000;
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) cmd += " " + a;
         other = popen(cmd.c_str(), "r");
     }
-    const int rc = Run(cubes, frames, level, shot, flush);
+    const int rc = Run(cubes, frames, level, shot, flush, cover);
     if (other) {
         char line[1024];
         while (std::fgets(line, sizeof line, other)) std::printf("beside  %s", line);
