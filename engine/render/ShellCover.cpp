@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kSamples = ShellCover::kSamples;
 constexpr int kMaxGridCells = 48;  // a side
+constexpr int kSearchesPerDrop = 128;
 
 // The unit directions through the centres of the cube map's cells, face by face, row by row (so
 // neighbours come one after another, and one cube often covers a run of them).
@@ -184,7 +185,7 @@ void ShellCover::Build(std::span<const std::span<const InstanceRecord>> parts,
 
 template <class Live>
 uint32_t ShellCover::FindCover(const glm::vec3& p, float margin, uint32_t first, const Live& live,
-                               uint32_t second) const {
+                               uint32_t second, bool search) const {
     const auto covers = [&](uint32_t i) {
         const Cube& c = cubes_[i];
         const float limit = 0.5f - margin * c.inverseScale;
@@ -194,6 +195,7 @@ uint32_t ShellCover::FindCover(const glm::vec3& p, float margin, uint32_t first,
     };
     if (first != UINT32_MAX && covers(first)) return first;
     if (second != UINT32_MAX && second != first && covers(second)) return second;
+    if (!search) return UINT32_MAX;
     const int n = gridCells_;
     const glm::vec3 g = (p - gridOrigin_) / gridStep_;
     if (!(g.x >= 0.0f && g.y >= 0.0f && g.z >= 0.0f && g.x < n && g.y < n && g.z < n)) return UINT32_MAX;
@@ -231,12 +233,35 @@ size_t ShellCover::Drop(const std::function<bool(uint64_t)>& there) {
         return is;
     };
     const auto& dirs = SampleDirections();
+    int searches = 0;
     for (int k = 0; k < kRadii; ++k) {
         const float r = radii_[k];
         for (size_t j = 0; j < coveredBy_[k].size(); ++j) {
             uint32_t& u = coveredBy_[k][j];
             if (u == UINT32_MAX || usedLive_[u]) continue;
-            const uint32_t by = FindCover(r * dirs[j], r * kCellReach, UINT32_MAX, live);
+            // The cubes of the cells beside it on the same face, still there, come first: one of
+            // them mostly covers it too, and the search of the grid is dear.
+            const glm::vec3 p = r * dirs[j];
+            const float margin = r * kCellReach;
+            const int face = static_cast<int>(j) / (kFaceCells * kFaceCells), at = static_cast<int>(j) % (kFaceCells * kFaceCells);
+            const int row = at / kFaceCells, column = at % kFaceCells;
+            uint32_t by = UINT32_MAX;
+            const int beside[4][2] = {{row, column - 1}, {row, column + 1}, {row - 1, column}, {row + 1, column}};
+            for (const auto& [nr, nc] : beside) {
+                if (nr < 0 || nc < 0 || nr >= kFaceCells || nc >= kFaceCells) continue;
+                const uint32_t v = coveredBy_[k][static_cast<size_t>(face * kFaceCells * kFaceCells + nr * kFaceCells + nc)];
+                if (v == UINT32_MAX || !usedLive_[v]) continue;
+                if (FindCover(p, margin, used_[v], live, UINT32_MAX, false) != UINT32_MAX) {
+                    by = used_[v];
+                    break;
+                }
+            }
+            // The search of the grid only so often a frame: cells whose cubes left together (a
+            // side of the hull turned away) are mostly not covered by any other.
+            if (by == UINT32_MAX && searches < kSearchesPerDrop) {
+                ++searches;
+                by = FindCover(p, margin, UINT32_MAX, live);
+            }
             if (by != UINT32_MAX) {
                 u = UseCube(by);
             } else {

@@ -66,10 +66,11 @@ private:
         uint32_t id;  // in ids_
     };
     // The cube of the build covering the sample at p with the margin, for which live(cube) is
-    // true, trying `first` and `second` first; UINT32_MAX when none.
+    // true, trying `first` and `second` first, then (with `search`) the cubes of its grid cell;
+    // UINT32_MAX when none.
     template <class Live>
     uint32_t FindCover(const glm::vec3& p, float margin, uint32_t first, const Live& live,
-                       uint32_t second = UINT32_MAX) const;
+                       uint32_t second = UINT32_MAX, bool search = true) const;
     uint32_t UseCube(uint32_t cube);  // its place in used_
 
     std::vector<Cube> cubes_;
