@@ -72,6 +72,25 @@ bool CubeInside(const glm::mat4& m, float r) {
     return true;
 }
 
+// True when a member (its record relative to the group) is wholly behind the sphere of radius `r`
+// around the group's origin seen from `eye` (group space): its whole cone of sight lies within the
+// sphere's outline and farther than where the outline touches, so every ray to it passes through
+// the sphere first (HiddenInGroup in eye_side.glsl, the same test).
+bool BehindSphere(const glm::mat4& m, float meshRadius, float r, const glm::vec3& eye) {
+    const glm::vec3 c(m[3]);
+    const float scale2 = std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                                   glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))});
+    const float e = meshRadius * std::sqrt(scale2);
+    const glm::vec3 v = c - eye;
+    const float D = glm::length(eye), d = glm::length(v);
+    if (D <= r || d <= e) return false;
+    const float cosT = glm::dot(v, -eye) / (d * D);
+    const float sinT = std::sqrt(std::max(1.0f - cosT * cosT, 0.0f));
+    const float sinA = e / d, cosA = std::sqrt(std::max(1.0f - sinA * sinA, 0.0f));
+    const float cosB = std::sqrt(std::max(1.0f - (r / D) * (r / D), 0.0f));
+    return cosT > 0.0f && cosT * cosA - sinT * sinA >= cosB && d - e >= D * cosB;
+}
+
 // Matrix and inverse of a node; the inverse of an affine matrix is cheap.
 void FillRecord(InstanceRecord& r, const glm::mat4& m, const glm::vec4& color) {
     r.matrix = m;
@@ -572,8 +591,9 @@ void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
         }
         const float radius = state->cover.CoveredRadius(eyes, clearance, eyeCount);
         if (radius <= 0.0f) continue;
-        // Members wholly inside the sphere are not sent (those casting still are: the sun may see
-        // them); the camera passes hide those behind it on the GPU.
+        // Members wholly inside the sphere, or behind it from every camera, are not sent (those
+        // casting still are: the sun may see them); the camera passes hide those behind it on the
+        // GPU too.
         size_t hidden = 0;
         for (auto& b : batches_) {
             if (b->group != g) continue;
@@ -583,7 +603,9 @@ void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
             size_t kept = 0;
             for (size_t r = 0; r < b->records.size(); ++r) {
                 const glm::mat4& m = b->records[r].matrix;
-                if (cubes ? CubeInside(m, radius) : BuriedInGroup(m, b->meshRadius, radius)) {
+                bool behind = true;  // from every camera
+                for (int i = 0; i < eyeCount && behind; ++i) behind = BehindSphere(m, b->meshRadius, radius, eyes[i]);
+                if (behind || (cubes ? CubeInside(m, radius) : BuriedInGroup(m, b->meshRadius, radius))) {
                     ++hidden;
                     continue;
                 }

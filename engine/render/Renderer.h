@@ -87,8 +87,8 @@ public:
     int leaveOutEnclosedCubes = -1;
     // On: in a render group, a member that casts no shadow and lies inside a sphere around the
     // group's origin that the group's opaque unit cubes cover wherever each camera can see it
-    // (ShellCover: worked out again only when the members' records change) is not sent, and
-    // the camera passes drop on the GPU those wholly behind that sphere too. A grown ball's inner
+    // (ShellCover: built again now and then once the members changed, checked every frame) is
+    // not sent, nor is one wholly behind that sphere from every camera. A grown ball's inner
     // shells then cost nothing once its outer shell is closed. Off: as before (for comparison;
     // the picture is the same). 1: on; 0: off; -1 (the default): on a software rasteriser only,
     // where the cubes it leaves out cost far more than the search (a millisecond or so for
