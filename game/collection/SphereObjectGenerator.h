@@ -67,8 +67,9 @@ public:
     static constexpr float kHoldChance = 0.25f;  // a cube stays on its shell for good
     static constexpr float kMoveTime = 0.2f;
     // A grown ball's cubes are handed their moves over several frames, whole directions at a
-    // time, about this many a frame: at once, tens of thousands made one frame of 25 ms.
-    static constexpr int kMoveCubesPerFrame = 1500;
+    // time, about this many a frame: at once, tens of thousands made one frame of 25 ms; at
+    // 1 500 a frame the slices with the moves in flight still cost 2-3.5 ms a frame at 25 000.
+    static constexpr int kMoveCubesPerFrame = 750;
 
 private:
     void MoveSlice();
