@@ -43,6 +43,8 @@ glm::vec3 Where(const CollectableParent& p) {
     if (p.nonStaticTotalMeshTransform) return p.nonStaticTotalMeshTransform->transform()->position();
     return p.transform()->position();
 }
+// A size-1 ball's speed, for the bot's sums before the ball has one.
+constexpr float kFirstSpeed = 3.2f;
 // How far inside the ground's edge the ball's surface keeps.
 constexpr float kEdgeRoom = 0.8f;
 // The radius in which the ball takes cubes.
@@ -90,17 +92,23 @@ void AutoPlay::Refresh(const glm::vec2& me) {
     br::Scene* scene = br::SceneManager::ActiveScene();
     objects_.clear();
     useful_.clear();
+    eat_.clear();
     aim_.clear();
     if (!scene) return;
     if (!scanned_) Scan(*scene);
-    // Colours that still count: those of unmet targets, every colour while an any-colour one is.
+    // Colours that still count: those of unmet targets, every colour while an any-colour one is;
+    // and how many cubes of each the targets still ask for.
     std::array<bool, 8> counts{};
+    std::array<int, 8> needs{};
+    int needAny = 0, needAll = 0;
     LevelManager* lm = LevelManager::Instance();
     if (lm && lm->currentLevel)
         for (const TargetItem& t : lm->currentLevel->targetItems)
             if (t.count > 0) {
                 if (t.colorType == ColorType::MULTI) counts.fill(true);
                 counts[static_cast<size_t>(t.colorType)] = true;
+                (t.colorType == ColorType::MULTI ? needAny : needs[static_cast<size_t>(t.colorType) & 7u]) += t.count;
+                needAll += t.count;
             }
     // A bomb that went off threw cubes loose: the scene is searched for them once.
     int blasts = 0;
@@ -150,6 +158,7 @@ void AutoPlay::Refresh(const glm::vec2& me) {
             }
         if (loose && nearest == std::numeric_limits<float>::max()) useful = -1;  // nothing left to reach
         useful_.push_back(useful);
+        eat_.push_back(useful > 0 ? EatCost(*p, useful, thrownHere, needs, needAny, needAll) : 0.0f);
         aim_.push_back(aim);
         thrownLeft_.push_back(thrownHere);
     }
@@ -400,6 +409,22 @@ bool AutoPlay::LaneRunSteer() {
     return true;
 }
 
+float AutoPlay::EatCost(const CollectableParent& p, int useful, int thrown, const std::array<int, 8>& needs, int needAny,
+                        int needAll) const {
+    // What the targets still ask for of this object's cubes, and how many cubes the ball eats
+    // for each of those (it takes what it touches, those that count or not).
+    int wanted = 0;
+    for (size_t k = 0; k < needs.size(); ++k) wanted += std::min(p.colorCounts()[k], needs[k] + needAny);
+    const float asked = static_cast<float>(std::clamp(wanted, 1, std::max(needAll, 1)));
+    const float left = static_cast<float>(p.cubesLeft() + static_cast<size_t>(thrown));
+    const float perCounting = std::max(left / static_cast<float>(useful), 1.0f);
+    // A poor object: the cubes eaten beyond a poorShare source's. A rich one: the cubes its
+    // first richHaul counting ones save against a richShare source.
+    const float poor = std::max(0.0f, asked * perCounting - asked / poorShare);
+    const float rich = std::min(asked, static_cast<float>(richHaul)) * std::max(0.0f, 1.0f / richShare - perCounting);
+    return poor - rich;
+}
+
 bool AutoPlay::Banned(const CollectableParent* p) const {
     for (const Ban& b : banned_)
         if (b.object.Get() == p && b.until > frame_) return true;
@@ -469,6 +494,12 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
     // are left (on ground without movers, which would lead on to another floor), they are
     // tried again rather than wandered away from.
     bool skippedBanned = false;
+    // How far the ball rolls in the time it takes one cube (the game takes a few a frame): what
+    // eating through an object costs, as distance.
+    const BallMovement* rolling = BallMovement::Instance();
+    const float speed = rolling && rolling->currentMoveSpeed > 0.0f ? rolling->currentMoveSpeed : kFirstSpeed;
+    const float dt = br::Time::deltaTime > 0.0f ? br::Time::deltaTime : 1.0f / 60.0f;
+    const float rollPerCube = speed * dt / static_cast<float>(CollectableController::kMaxTakesPerFrame);
     for (const bool ignoreBans : {false, true}) {
         tooBig.clear();
         for (size_t i = 0; i < objects_.size(); ++i) {
@@ -481,11 +512,12 @@ glm::vec2 AutoPlay::ChooseDirection(const glm::vec3& ball, float ballLevel, floa
                 skippedBanned = true;
                 continue;
             }
-            // Takeable ones by distance, those that help a target first; otherwise the smallest
+            // Takeable ones by distance, those that help a target first (a poor one counted
+            // farther, a rich one nearer, by the time spent eating it); otherwise the smallest
             // level, then the nearest.
             const float d = glm::distance(Aim(i), me) + DetourCost(me, Aim(i));
             const bool helps = useful_[i] > 0;
-            const float score = takeable ? (helps ? d : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
+            const float score = takeable ? (helps ? d + eat_[i] * rollPerCube : 3.0f * d + 3.0f) : 1e4f * static_cast<float>(p->level) + d;
             if (score < bestScore) {
                 bestScore = score;
                 best = p;
@@ -707,6 +739,7 @@ void AutoPlay::OnSceneUnload(br::Scene&) {
     ballMovement_ = nullptr;
     objects_.clear();
     useful_.clear();
+    eat_.clear();
     aim_.clear();
     holes_.clear();
     holesFound_ = false;

@@ -13,6 +13,7 @@
 // depend on whether it plays (a replay of its run has no bot).
 //
 //   Engine::Get().GetModule<AutoPlay>();   // from the runner for --autoplay
+#include <array>
 #include <glm/glm.hpp>
 #include <random>
 #include <vector>
@@ -38,6 +39,17 @@ public:
     // How much better (in the score's units, about ground units) another object must be before
     // the bot leaves the one it is driving for.
     float switchMargin = 0.5f;
+    // How the bot weighs an object by how much of it counts toward the targets. Eating it takes
+    // time (the game takes a few cubes a frame, whatever their colour), counted as the distance
+    // the ball rolls meanwhile: an object where fewer than poorShare of the cubes count is counted
+    // farther by the cubes it eats to get what the targets ask of it beyond a poorShare source's;
+    // one where more than richShare count, nearer by what its first richHaul counting cubes save
+    // against a richShare source. So the ball leaves a heap that is mostly of other colours for
+    // a richer object a little farther off, and takes a big one of the right colour before a
+    // small one beside it. Between the two shares distance alone decides.
+    float poorShare = 0.25f;
+    float richShare = 0.5f;
+    int richHaul = 200;
 
     void OnPhase(br::FramePhase phase) override;
     void OnSceneUnload(br::Scene&) override;
@@ -77,6 +89,10 @@ private:
     // Per object: its cubes that count toward an unmet target (-1: none left within reach), and
     // for a broken one the loose cube to aim at.
     std::vector<int> useful_;
+    // Per object: what eating it costs beyond (or saves against) the usual, in cubes' time.
+    std::vector<float> eat_;
+    float EatCost(const class CollectableParent& p, int useful, int thrown, const std::array<int, 8>& needs, int needAny,
+                  int needAll) const;
     std::vector<glm::vec2> aim_;
     // Cubes a bomb threw off the ball: loose again, and in no object's list. They are found once
     // after each blast and aimed at as their objects' loose cubes are, until taken.

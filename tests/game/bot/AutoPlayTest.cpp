@@ -73,6 +73,43 @@ TEST_F(AutoPlayTest, DrivesForACubeABombThrewWhenItIsTheOneThatCounts) {
     EXPECT_GT(dir.x, 0.9f) << "toward the thrown cube at x = 3, not the object at x = -1";
 }
 
+// Two objects the ball may take, the nearer one worse for what the level still needs: 20 red
+// cubes among 600 others when 50 are asked for (eating through the others at the game's take
+// rate costs more than the way to an all-red one), or 30 red ones when 400 are asked for and a
+// bigger all-red one stands a little farther. The bot drives for the farther one first.
+TEST_F(AutoPlayTest, WeighsObjectsByWhatOfThemTheLevelStillNeeds) {
+    LogCapture quiet;  // the manager has no level list here, and says so
+    struct Case {
+        int asked;
+        float nearAt;
+        int nearCubes, nearRed;
+        float farAt;
+        int farCubes;
+    };
+    for (const Case& c : {Case{50, -2.0f, 620, 20, 5.0f, 100}, Case{400, -4.0f, 30, 30, 4.5f, 300}}) {
+        SCOPED_TRACE(c.asked);
+        Engine::Get().NewEmptyScene("Test");
+        SingletonRegistry::ResetAll();
+        auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+        GameObject* levelObject = scene().CreateGameObject("Level");
+        levelObject->SetActive(false);  // never loads: it only holds the targets
+        Level* level = levelObject->AddComponent<Level>();
+        level->targetItems = {{ColorType::RED, c.asked}};
+        manager->currentLevel = level;
+        auto build = [&](float x, int cubes, int red) {
+            CollectableParent* p = samples::BuildObject(scene(), {.at = {x, 0, 0}, .cubes = cubes, .columns = 10});
+            for (Collectable* cube : p->cubesParent->GetComponentsInChildren<Collectable>(true))
+                cube->colorType = red-- > 0 ? ColorType::RED : ColorType::BLUE;
+        };
+        build(c.nearAt, c.nearCubes, c.nearRed);
+        build(c.farAt, c.farCubes, c.farCubes);
+        step();
+        AutoPlay bot;
+        const glm::vec2 dir = bot.ChooseDirection({0.0f, 0.375f, 0.0f}, 3.0f, 0.75f);
+        EXPECT_GT(dir.x, 0.9f) << "toward the all-red object at x = " << c.farAt << ", not the one at x = " << c.nearAt;
+    }
+}
+
 // A cube of an object's group, placed by hand (in the group's space, on the object's origin).
 Collectable* AddCube(Scene& scene, CollectableParent* p, const glm::vec3& local) {
     GameObject* c = scene.CreateGameObject("Cube", p->cubesParent->transform());
