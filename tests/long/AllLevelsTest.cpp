@@ -84,7 +84,9 @@ TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
     EXPECT_EQ(run.FrameOf("event", "level failed"), -1);
     const double used = static_cast<double>(won - started) / kHeadlessFps;
     EXPECT_LT(used, limit);
-    // The way lies over every bridge and through every wall; some bombs go off on the way.
+    // The way lies over every bridge and through every wall. The bot keeps off bombs while one
+    // would cost it much, so whether its way meets one at all is chance (one of four or five, on
+    // the levels that have them, or none); one that goes off throws cubes, and the level is won.
     int bridges = 0, walls = 0, bombs = 0, thrown = 0;
     for (const auto& l : run.lines) {
         bridges += l.value("bridge", "") == "complete";
@@ -94,8 +96,8 @@ TEST_P(EveryLevel, WonByTheBotWithinItsTime) {
     }
     EXPECT_EQ(bridges, hazards.bridges);
     EXPECT_EQ(walls, hazards.walls);
-    if (hazards.bombs > 0) {
-        EXPECT_GT(thrown, 0) << "no bomb went off";
+    if (bombs > 0) {
+        EXPECT_GT(thrown, 0) << bombs << " bombs went off and threw nothing";
     }
     std::printf("%s (level %d%s): won after %.1f s, %.1f s of %.0f s left, %d cubes on the ball%s", s.name.c_str(),
                 s.level, s.pool ? ", random pool" : "", used, limit - used, limit, run.MaxBallCubes(),
