@@ -19,9 +19,11 @@ Rigidbody* Collider::attachedRigidbody() const {
     // Rigidbody is final, so its exact type is the test: cheaper than a cast of every component
     // of every parent, and a big object's cubes each ask when they come out.
     for (const Transform* t = transform(); t; t = t->parent())
-        for (auto& comp : t->gameObject()->components())
-            if (typeid(*comp) == typeid(Rigidbody))
+        for (auto& comp : t->gameObject()->components()) {
+            const Component& c = *comp;
+            if (typeid(c) == typeid(Rigidbody))
                 if (auto* rb = static_cast<Rigidbody*>(comp.get()); rb->inWorld()) return rb;
+        }
     return nullptr;
 }
 
