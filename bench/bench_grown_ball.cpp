@@ -145,47 +145,32 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush, in
         for (size_t i = 0; i < radii.size(); ++i) RenderGroup::All()[i]->opaqueRadius = radii[i];
     }
 #endif
-    // The same frame drawn again with the covered members of render groups sent too: the pixels
-    // that differ (none, by any amount, when hiding them is right).
-    {
-        std::vector<uint8_t> hiding, sending;
-        int cw = 0, ch = 0;
-        renderer.hideCoveredInGroups = 1;
-        renderer.RenderScene();
-        const long long hidden = static_cast<long long>(renderer.stats().covered);
-        const bool read = renderer.ReadPixels(hiding, cw, ch);
-        renderer.hideCoveredInGroups = 0;
-        renderer.RenderScene();
-        if (!shot.empty() && !renderer.SaveScreenshot(shot + ".uncovered.png")) std::printf("screenshot not written\n");
-        if (read && renderer.ReadPixels(sending, cw, ch)) {
-            size_t differ = 0;
-            for (size_t i = 0; i < sending.size(); i += 4)
-                differ += !std::equal(&sending[i], &sending[i] + 3, &hiding[i]);
-            std::printf("covered hull cubes left out: %lld; %zu of %d pixels differ from sending them all\n", hidden,
-                        differ, cw * ch);
-        }
-        renderer.hideCoveredInGroups = cover;
-    }
-    // The same frame drawn again with every cube sent, shut in or not: the pixels that differ
-    // (none, by any amount, when leaving them out is right).
-    {
+    // The same frame drawn with `flag` at `on` and then at 0 (sending what it leaves out): the
+    // pixels that differ (none, by any amount, when what it leaves out cannot be seen). `flag` is
+    // put back after.
+    const auto drawnBothWays = [&](int& flag, int on, int64_t RenderStats::*leftOut, const char* what,
+                                   const char* file) {
+        const int was = flag;
         std::vector<uint8_t> leaving, sending;
-        int sw = 0, sh = 0;
+        int w = 0, h = 0;
+        flag = on;
         renderer.RenderScene();
-        const long long leftOut = static_cast<long long>(renderer.stats().enclosed);
-        const bool read = renderer.ReadPixels(leaving, sw, sh);
-        renderer.leaveOutEnclosedCubes = 0;
+        const long long n = static_cast<long long>(renderer.stats().*leftOut);
+        const bool read = renderer.ReadPixels(leaving, w, h);
+        flag = 0;
         renderer.RenderScene();
-        if (!shot.empty() && !renderer.SaveScreenshot(shot + ".sent.png")) std::printf("screenshot not written\n");
-        if (read && renderer.ReadPixels(sending, sw, sh)) {
+        if (!shot.empty() && !renderer.SaveScreenshot(shot + file)) std::printf("screenshot not written\n");
+        if (read && renderer.ReadPixels(sending, w, h)) {
             size_t differ = 0;
             for (size_t i = 0; i < sending.size(); i += 4)
                 differ += !std::equal(&sending[i], &sending[i] + 3, &leaving[i]);
-            std::printf("shut-in cubes left out: %lld; %zu of %d pixels differ from sending them all\n", leftOut,
-                        differ, sw * sh);
+            std::printf("%s left out: %lld; %zu of %d pixels differ from sending them all\n", what, n, differ, w * h);
         }
-        renderer.leaveOutEnclosedCubes = 1;
-    }
+        flag = was;
+    };
+    drawnBothWays(renderer.hideCoveredInGroups, 1, &RenderStats::covered, "covered hull cubes", ".uncovered.png");
+    drawnBothWays(renderer.leaveOutEnclosedCubes, renderer.leaveOutEnclosedCubes, &RenderStats::enclosed,
+                  "shut-in cubes", ".sent.png");
     std::fflush(stdout);
     app.Close();
     Engine::Reset();
