@@ -184,5 +184,51 @@ TEST_F(AutoPlayTest, LeavesALooseCubeAtTheGroundsEdgeItCannotReach) {
     EXPECT_LT(dir.x, -0.9f) << "toward the cube at x = 1, not the one 0.1 from the edge";
 }
 
+// A broken object's loose cubes as the ball takes them and others join its list: each look aims
+// at the nearest red one there is then (the level asks for red), never at one that left the list,
+// and at the nearest of the others once no red one is left.
+TEST_F(AutoPlayTest, FollowsABrokenObjectsLooseCubesAsItsListChanges) {
+    LogCapture quiet;  // no level list here, and the manager says so
+    auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+    GameObject* levelObject = scene().CreateGameObject("Level");
+    levelObject->SetActive(false);  // never loads: it only holds the targets
+    Level* level = levelObject->AddComponent<Level>();
+    level->targetItems = {{ColorType::RED, 5}};
+    manager->currentLevel = level;
+    CollectableParent* broken = samples::BuildObject(scene(), {.cubes = 0});
+    auto cube = [&](float x, ColorType colour) {
+        Collectable* c = AddCube(scene(), broken, {x, 0.075f, 0.0f});
+        c->colorType = colour;
+        return c;
+    };
+    Collectable* nearRed = cube(2.0f, ColorType::RED);
+    cube(-1.0f, ColorType::BLUE);
+    Collectable* farRed = cube(-3.0f, ColorType::RED);
+    step();
+    broken->DisableNonStaticCollider();
+    broken->isDestroyed = true;
+    step();
+    AutoPlay bot;
+    const glm::vec3 ball(0.0f, 0.375f, 0.0f);
+    auto steer = [&] {
+        glm::vec2 dir(0.0f);
+        for (int frame = 0; frame < 16; ++frame) dir = bot.ChooseDirection(ball, 3.0f, 0.75f);
+        return dir.x;
+    };
+    auto drop = [&](Collectable* c) { std::erase(broken->collectables, Ref<Collectable>(c)); };
+    EXPECT_GT(steer(), 0.9f) << "toward the red cube at x = 2, not the nearer blue one";
+    drop(nearRed);
+    EXPECT_LT(steer(), -0.9f) << "on to the red one at x = -3";
+    // One joins the list at its end, and another red one is taken.
+    broken->collectables.emplace_back(cube(4.0f, ColorType::RED));
+    drop(farRed);
+    EXPECT_GT(steer(), 0.9f) << "toward the red one that joined at x = 4";
+    // The list in another order (each cube keeps its own colour), then no red one left.
+    std::reverse(broken->collectables.begin(), broken->collectables.end());
+    EXPECT_GT(steer(), 0.9f) << "still toward the red one at x = 4";
+    drop(broken->collectables.front().Get());
+    EXPECT_LT(steer(), -0.9f) << "toward the blue one at x = -1, the only one left";
+}
+
 }  // namespace
 }  // namespace br::test
