@@ -12,12 +12,11 @@
 // inside one cube, so the whole cell is covered. Covered samples say nothing of the rest of the
 // sphere: an eye must see only covered cells.
 //
-//   // given: std::span<const InstanceRecord> cubes (unit cubes, group space), std::span<const uint64_t> ids,
-//   //        glm::vec3 eye, float clearance, bool (*There)(uint64_t id)
+//   // given: std::span<const br::InstanceRecord> cubes, std::span<const uint64_t> ids, glm::vec3 eye, float clear
 //   br::ShellCover cover;
-//   cover.Build(cubes, ids);                               // now and then
-//   cover.Drop(There);                                     // each frame: the cubes gone or moved since
-//   float r = cover.CoveredRadius(&eye, &clearance, 1);    // 0: none
+//   cover.Build(cubes, ids);                               // unit cubes in group space, now and then
+//   cover.Drop([](uint64_t id) { return true; });          // each frame: false for a cube gone or moved
+//   float r = cover.CoveredRadius(&eye, &clear, 1);        // 0: none; clear: the eye's room to the cubes
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
