@@ -18,7 +18,19 @@
 namespace br::test {
 namespace {
 
-class AutoPlayTest : public GameFixture {};
+class AutoPlayTest : public GameFixture {
+protected:
+    // A level manager whose current level asks for `count` red cubes; the level never loads, it
+    // only holds the targets.
+    void AskForRed(int count) {
+        auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+        GameObject* levelObject = scene().CreateGameObject("Level");
+        levelObject->SetActive(false);
+        Level* level = levelObject->AddComponent<Level>();
+        level->targetItems = {{ColorType::RED, count}};
+        manager->currentLevel = level;
+    }
+};
 
 // Two objects the ball may take, 1.4 either side of it. The ball has come a hair past the middle
 // still moving toward the left one, so from where it is the right one is the nearer; each frame
@@ -46,12 +58,7 @@ TEST_F(AutoPlayTest, DrivesOnToOneOfTwoNearlyEqualObjectsWhenTheBallFollowsAFram
 // cubes do not count (which it would otherwise take, and then wander: the level never ends).
 TEST_F(AutoPlayTest, DrivesForACubeABombThrewWhenItIsTheOneThatCounts) {
     LogCapture quiet;  // the manager has no level list here, and says so
-    auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
-    GameObject* levelObject = scene().CreateGameObject("Level");
-    levelObject->SetActive(false);  // never loads: it only holds the targets
-    Level* level = levelObject->AddComponent<Level>();
-    level->targetItems = {{ColorType::RED, 1}};
-    manager->currentLevel = level;
+    AskForRed(1);
 
     samples::BuildObject(scene(), {.at = {-1.0f, 0, 0}});  // nearer, its cubes of no target's colour
     CollectableParent* emptied = samples::BuildObject(scene(), {.at = {3.0f, 0, 5.0f}, .cubes = 0});
@@ -90,12 +97,7 @@ TEST_F(AutoPlayTest, WeighsObjectsByWhatOfThemTheLevelStillNeeds) {
         SCOPED_TRACE(c.asked);
         Engine::Get().NewEmptyScene("Test");
         SingletonRegistry::ResetAll();
-        auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
-        GameObject* levelObject = scene().CreateGameObject("Level");
-        levelObject->SetActive(false);  // never loads: it only holds the targets
-        Level* level = levelObject->AddComponent<Level>();
-        level->targetItems = {{ColorType::RED, c.asked}};
-        manager->currentLevel = level;
+        AskForRed(c.asked);
         auto build = [&](float x, int cubes, int red) {
             CollectableParent* p = samples::BuildObject(scene(), {.at = {x, 0, 0}, .cubes = cubes, .columns = 10});
             for (Collectable* cube : p->cubesParent->GetComponentsInChildren<Collectable>(true))
@@ -189,12 +191,7 @@ TEST_F(AutoPlayTest, LeavesALooseCubeAtTheGroundsEdgeItCannotReach) {
 // and at the nearest of the others once no red one is left.
 TEST_F(AutoPlayTest, FollowsABrokenObjectsLooseCubesAsItsListChanges) {
     LogCapture quiet;  // no level list here, and the manager says so
-    auto* manager = scene().CreateGameObject("LevelManager")->AddComponent<LevelManager>();
-    GameObject* levelObject = scene().CreateGameObject("Level");
-    levelObject->SetActive(false);  // never loads: it only holds the targets
-    Level* level = levelObject->AddComponent<Level>();
-    level->targetItems = {{ColorType::RED, 5}};
-    manager->currentLevel = level;
+    AskForRed(5);
     CollectableParent* broken = samples::BuildObject(scene(), {.cubes = 0});
     auto cube = [&](float x, ColorType colour) {
         Collectable* c = AddCube(scene(), broken, {x, 0.075f, 0.0f});
