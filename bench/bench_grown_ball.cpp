@@ -59,7 +59,7 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
-int Run(int cubes, int frames, int level, const std::string& shot, int flush, int cover) {
+int Run(int cubes, int frames, int level, const std::string& shot, int flush, int cover, int occlude) {
     using namespace br;
     const auto dir = StartBotGame("grown", level);
     if (dir.empty()) return 1;  // logged
@@ -88,6 +88,7 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush, in
     renderer.SetOffscreenTarget(540, 960);
     if (flush != -1) renderer.flushEveryInstances = flush;
     renderer.hideCoveredInGroups = cover;
+    renderer.hideOccludedInGroups = occlude;
     std::vector<double> ms;
     RenderStats stats;
     double cpu0 = 0, thread0 = 0;
@@ -112,10 +113,10 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush, in
                 ms.size(), median, 1000.0 / median, p90, ms.back(), carried());
     std::printf("CPU a frame: %.2f ms in all threads, %.2f ms in the game's thread\n", cpu, thread);
     std::printf("last frame: %d draw calls, %d shadow draw calls, %lld instances, %lld triangles, %lld shut-in cubes "
-                "left out, %lld covered hull cubes left out\n",
+                "left out, %lld covered and %lld occluded hull cubes left out\n",
                 stats.drawCalls, stats.shadowDrawCalls, static_cast<long long>(stats.instances),
                 static_cast<long long>(stats.triangles), static_cast<long long>(stats.enclosed),
-                static_cast<long long>(stats.covered));
+                static_cast<long long>(stats.covered), static_cast<long long>(stats.occluded));
     if (!shot.empty() && !renderer.SaveScreenshot(shot)) std::printf("screenshot not written\n");
 
 #if HAS_RENDER_GROUPS
@@ -169,6 +170,7 @@ int Run(int cubes, int frames, int level, const std::string& shot, int flush, in
         flag = was;
     };
     drawnBothWays(renderer.hideCoveredInGroups, 1, &RenderStats::covered, "covered hull cubes", ".uncovered.png");
+    drawnBothWays(renderer.hideOccludedInGroups, 1, &RenderStats::occluded, "occluded hull cubes", ".unoccluded.png");
     drawnBothWays(renderer.leaveOutEnclosedCubes, renderer.leaveOutEnclosedCubes, &RenderStats::enclosed,
                   "shut-in cubes", ".sent.png");
     std::fflush(stdout);
@@ -185,13 +187,14 @@ int main(int argc, char** argv) {
     br::Log::SetQuiet(true);
     std::vector<std::string> args;
     std::string beside, shot;
-    int flush = -1, cover = -1;
+    int flush = -1, cover = -1, occlude = -1;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
         if (a == "--beside" && k + 1 < argc) beside = argv[++k];
         else if (a == "--shot" && k + 1 < argc) shot = argv[++k];
         else if (a == "--flush" && k + 1 < argc) flush = std::atoi(argv[++k]);
         else if (a == "--cover" && k + 1 < argc) cover = std::atoi(argv[++k]);
+        else if (a == "--occlude" && k + 1 < argc) occlude = std::atoi(argv[++k]);
         else args.push_back(a);
     }
     const int cubes = args.size() > 0 ? std::atoi(args[0].c_str()) : 25000;
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) cmd += " " + a;
         other = popen(cmd.c_str(), "r");
     }
-    const int rc = Run(cubes, frames, level, shot, flush, cover);
+    const int rc = Run(cubes, frames, level, shot, flush, cover, occlude);
     if (other) {
         char line[1024];
         while (std::fgets(line, sizeof line, other)) std::printf("beside  %s", line);

@@ -193,6 +193,7 @@ struct Renderer::Keep {
     std::array<uint8_t, Mesh::kEyeFacesCount> groupCorners{};  // the corner list it was made from
     GLint maxTexels = 0;
     bool software = false;  // a rasteriser on the CPU (Mesa's llvmpipe or softpipe)
+    int depthBits = 24, samples = 0;  // of the current target
     GLuint ownArgs = 0;  // an indirect draw's arguments turned to the three faces or the groups,
     uint32_t ownArgsHeld[5] = {};  // sent again only when they change
     Program* current = nullptr;
@@ -336,6 +337,15 @@ void Renderer::EnsureTarget() {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, k.depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             Log::Error("renderer: the offscreen framebuffer is incomplete");
+        k.depthBits = 24;
+        k.samples = 0;
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint bits = 0, samples = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        k.depthBits = bits;
+        k.samples = samples;
     }
     targetDirty_ = false;
 }
@@ -618,6 +628,76 @@ void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
         stats_.covered += static_cast<int64_t>(hidden);
     }
     std::erase_if(covers_, [](const std::unique_ptr<GroupCover>& c) { return !c->used; });
+}
+
+void Renderer::HideOccluded(const std::vector<Camera*>& cameras) {
+    if (hideOccludedInGroups == 0 || (hideOccludedInGroups < 0 && !(gl_ && gl_->software))) return;
+    const std::vector<RenderGroup*>& groups = RenderGroup::All();
+    // One sample a pixel, at its centre, and a depth buffer to blur by.
+    if (groups.empty() || cameras.empty() || gl_->samples > 1 || gl_->depthBits <= 0) return;
+    for (size_t gi = 0; gi < groups.size(); ++gi) {
+        const RenderGroup* g = groups[gi];
+        // The group's opaque unit cubes that the cameras draw; each member starts unseen.
+        size_t count = 0;
+        const glm::mat4* groupMatrix = nullptr;
+        for (const auto& b : batches_)
+            if (b->group == g && b->coverable) {
+                count += b->records.size();
+                groupMatrix = &b->groupMatrix;
+            }
+        if (count < 2) continue;
+        seen_.assign(count, 0);
+        bool all = false;
+        for (Camera* cam : cameras) {
+            CubeOcclusion::Eye eye;
+            eye.clip = cam->viewProjectionMatrix() * *groupMatrix;
+            eye.size = {width_, height_};
+            eye.nearPlane = cam->nearClipPlane;
+            eye.farPlane = cam->farClipPlane;
+            eye.depthBits = gl_->depthBits;
+            if (!occlusion_.Look(eye)) {
+                all = true;
+                break;
+            }
+            const glm::vec3 from = glm::vec3(groupInverses_[gi] * glm::vec4(cam->transform()->position(), 1.0f));
+            // Those the vertex stage may drop (inside or behind the group's opaque sphere, with
+            // room for its rounding) hide nothing.
+            for (const auto& b : batches_) {
+                if (b->group != g || !b->coverable) continue;
+                const float radius = std::max(g->opaqueRadius, b->coverRadius);
+                const float wider = radius > 0.0f ? radius * 1.001f + 1e-4f : 0.0f;
+                for (const InstanceRecord& r : b->records)
+                    occlusion_.Add(r, wider <= 0.0f || !(BuriedInGroup(r.matrix, b->meshRadius, wider) ||
+                                                         BehindSphere(r.matrix, b->meshRadius, wider, from)));
+            }
+            occlusion_.Find();
+            size_t i = 0;
+            for (const auto& b : batches_) {
+                if (b->group != g || !b->coverable) continue;
+                // One that casts is kept: the sun may see it.
+                const bool casts = b->shadows != ShadowCastingMode::Off;
+                for (size_t r = 0; r < b->records.size(); ++r, ++i)
+                    if (casts || !occlusion_.hidden(i)) seen_[i] = 1;
+            }
+        }
+        if (all) continue;
+        size_t i = 0, hidden = 0;
+        for (auto& b : batches_) {
+            if (b->group != g || !b->coverable) continue;
+            size_t kept = 0;
+            for (size_t r = 0; r < b->records.size(); ++r, ++i) {
+                if (!seen_[i]) {
+                    ++hidden;
+                    continue;
+                }
+                b->members[kept] = b->members[r];
+                b->records[kept++] = b->records[r];
+            }
+            b->records.resize(kept);
+            b->members.resize(kept);
+        }
+        stats_.occluded += static_cast<int64_t>(hidden);
+    }
 }
 
 void Renderer::LeaveOutEnclosed() {
@@ -1248,6 +1328,7 @@ void Renderer::RenderScene() {
 
     Gather(main);
     HideCovered(cameras);
+    HideOccluded(cameras);
     LeaveOutEnclosed();
     UploadInstances();
     ChoosePaths();

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/CubeOcclusion.h"
 #include "engine/render/DrawPath.h"
 #include "engine/render/GpuBuffer.h"
 #include "engine/render/Material.h"
@@ -43,6 +44,7 @@ struct RenderStats {
     int64_t triangles = 0;
     int64_t enclosed = 0;  // cubes shut in on every side by others, not sent (leaveOutEnclosedCubes)
     int64_t covered = 0;   // group members inside a sphere their group covers, not sent (hideCoveredInGroups)
+    int64_t occluded = 0;  // group members hidden behind others of their group, not sent (hideOccludedInGroups)
 };
 
 class Renderer : public Module {
@@ -94,6 +96,15 @@ public:
     // where the cubes it leaves out cost far more than the search (a millisecond or so for
     // 20 000 members, in a frame where they changed).
     int hideCoveredInGroups = -1;
+    // On: in a render group, an opaque unit cube that casts no shadow and that other such cubes
+    // of the group hide from every camera (CubeOcclusion: in front of it at every pixel it could
+    // touch, by more than the depth buffer can blur) is not sent. The outer shells of a grown
+    // ball are many cubes deep, and most of their cubes lie behind others. 1: on; 0 (the
+    // default): off; -1: on a software rasteriser only. The picture is the same either way.
+    // Off by default: on a software rasteriser at 25 000 cubes it leaves out about half of the
+    // hull's cubes sent, but finding them costs the game's thread about what drawing them does
+    // (several milliseconds a frame).
+    int hideOccludedInGroups = 0;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;
@@ -162,6 +173,8 @@ private:
     void SetGroupUniforms(const Batch* b);
     // Takes the group members that hideCoveredInGroups hides out of the batches (after Gather).
     void HideCovered(const std::vector<Camera*>& cameras);
+    // Takes the group members that hideOccludedInGroups hides out of the batches (after HideCovered).
+    void HideOccluded(const std::vector<Camera*>& cameras);
     // Takes the cubes that leaveOutEnclosedCubes leaves out out of the batches (after Gather).
     void LeaveOutEnclosed();
     void UploadInstances();
@@ -240,6 +253,8 @@ private:
     std::vector<std::unique_ptr<GroupCover>> covers_;
     std::vector<std::span<const InstanceRecord>> coverParts_;
     std::vector<std::span<const uint64_t>> coverIds_;
+    CubeOcclusion occlusion_;
+    std::vector<uint8_t> seen_;  // HideOccluded's: each member of a group's cube batches, seen by a camera
     uint32_t frame_ = 0;  // counts gathers
     // LeaveOutEnclosed's table of cubes by place and turn, and each cube's own key (kept: no
     // allocation in a steady frame).

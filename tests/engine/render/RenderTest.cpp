@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -407,6 +408,55 @@ TEST_F(HeadlessRender, AGroupLooksAsItsMembersUngroupedAndHidesWhatItsOpaqueSphe
     EXPECT_LE(differing(Read(), all), few);
     // The cubes wholly inside the sphere are not sent at all; the one moved out from under it is.
     EXPECT_EQ(Renderer::Get().stats().instances, sentAll - static_cast<int64_t>(inner.size() - 1));
+}
+
+TEST_F(HeadlessRender, AGroupsCubesHiddenBehindOthersAreNotSentAndThePictureStaysTheSame) {
+    auto stage = samples::BuildStage(scene(), 20.0f, {0, 4, -6});
+    stage.camera->transform()->LookAt({0, 1, 0});
+    GameObject* ball = scene().CreateGameObject("Ball");
+    ball->transform()->SetPosition({0, 1.2f, 0});
+    auto* group = ball->AddComponent<RenderGroup>();
+    auto red = std::make_shared<Material>("Red"), green = std::make_shared<Material>("Green");
+    red->SetColor({0.9f, 0.2f, 0.1f, 1});
+    green->SetColor({0.2f, 0.8f, 0.3f, 1});
+    // Three shells of turned cubes, each far denser than needed to close it; a few cast.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f), axis(-1.0f, 1.0f);
+    const int n = 600;
+    for (int shell = 0; shell < 3; ++shell)
+        for (int i = 0; i < n; ++i) {
+            const float y = 1.0f - (i + 0.5f) * 2.0f / n, r = std::sqrt(1.0f - y * y), a = 2.39996f * i + shell;
+            GameObject* c = scene().CreateGameObject("Cube", ball->transform());
+            c->transform()->SetLocalPosition((1.0f - 0.12f * shell) * glm::vec3(std::cos(a) * r, y, std::sin(a) * r));
+            c->transform()->SetLocalRotation(
+                glm::angleAxis(angle(rng), glm::normalize(glm::vec3(axis(rng), axis(rng), axis(rng)) + glm::vec3(0, 0, 1e-3f))));
+            c->transform()->SetLocalScale(glm::vec3(0.3f));
+            c->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+            auto* mr = c->AddComponent<MeshRenderer>();
+            mr->materials = {i % 2 ? red : green};
+            mr->shadowCasting = i % 50 == 0 ? ShadowCastingMode::On : ShadowCastingMode::Off;
+        }
+    (void)group;
+    Renderer& renderer = Renderer::Get();
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        ball->transform()->SetRotation(glm::angleAxis(0.9f * turn, glm::normalize(glm::vec3(0.2f, 1, 0.4f))));
+        renderer.hideOccludedInGroups = 0;
+        step();
+        const Pixels all = Read();
+        const int64_t sentAll = renderer.stats().instances;
+        EXPECT_EQ(renderer.stats().occluded, 0);
+        renderer.hideOccludedInGroups = 1;
+        step();
+        const int64_t occluded = renderer.stats().occluded;
+        EXPECT_GT(occluded, n) << "most of the inner shells and a part of the outer one";
+        EXPECT_EQ(renderer.stats().instances, sentAll - occluded);
+        const Pixels some = Read();
+        size_t differ = 0;
+        for (size_t i = 0; i < all.rgba.size() && i < some.rgba.size(); ++i) differ += all.rgba[i] != some.rgba[i];
+        EXPECT_EQ(differ, 0u);
+    }
+    renderer.hideOccludedInGroups = 0;
 }
 
 TEST_F(HeadlessRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {
