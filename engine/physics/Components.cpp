@@ -91,6 +91,7 @@ void Rigidbody::SetVelocity(const glm::vec3& v0) {
         DebrisSolver::Body& d = p->debris.body(slot_);
         d.vel = v;
         d.Wake();
+        p->DeliverWakeNotices();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -113,6 +114,7 @@ void Rigidbody::SetAngularVelocity(const glm::vec3& w0) {
         DebrisSolver::Body& d = p->debris.body(slot_);
         d.angVel = w;
         d.Wake();
+        p->DeliverWakeNotices();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -169,6 +171,7 @@ void Rigidbody::AddForce(const glm::vec3& f, ForceMode mode) {
             case ForceMode::VelocityChange: d.vel += Freeze(constraints, f, false); break;
         }
         d.Wake();
+        p->DeliverWakeNotices();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -195,6 +198,7 @@ void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
             case ForceMode::VelocityChange: d.angVel += Freeze(constraints, t, true); break;
         }
         d.Wake();
+        p->DeliverWakeNotices();
         return;
     }
     auto& b = *p->bodies[slot_]->body;
@@ -221,9 +225,27 @@ void Rigidbody::WakeUp() {
     if (!p || path_ == 0) return;
     if (path_ == 2) {
         p->debris.body(slot_).Wake();
+        p->DeliverWakeNotices();
     } else {
         p->bodies[slot_]->body->activate(true);
     }
+}
+
+bool Rigidbody::NotifyWhenAwake(std::function<void()> notice) {
+    PhysicsInternals* p = WorldIfAny();
+    if (!p || path_ != 2 || !notice) return false;
+    DebrisSolver::Body& d = p->debris.body(slot_);
+    if (!d.asleep) return false;
+    if (wakeNotice_) {
+        wakeNotice_ = [first = std::move(wakeNotice_), then = std::move(notice)] {
+            first();
+            then();
+        };
+    } else {
+        wakeNotice_ = std::move(notice);
+    }
+    d.wakeNotices = &p->wakeNotices;
+    return true;
 }
 
 // ---- FixedJoint --------------------------------------------------------------------------------

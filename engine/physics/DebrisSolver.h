@@ -79,8 +79,14 @@ public:
             int32_t id;
         };
         std::vector<Near> grid;
+        // Set while its owner waits for it to wake: the first wake lists the owner there.
+        std::vector<Rigidbody*>* wakeNotices = nullptr;
 
         void Wake() {
+            if (asleep && wakeNotices) {
+                wakeNotices->push_back(rb);
+                wakeNotices = nullptr;
+            }
             asleep = false;
             still = 0;
         }

@@ -100,6 +100,10 @@ struct PhysicsInternals final : ObjectLookup {
     std::vector<std::pair<Transform*, ObjectId>> staleWork;  // the lists being applied (Flush)
     std::vector<std::pair<GameObject*, ObjectId>> relayeredWork;
     bool writing = false;  // physics itself is moving nodes
+    // Owners of loose cubes that woke while a notice waited on them (Rigidbody::NotifyWhenAwake),
+    // handed their notices at the end of what woke them.
+    std::vector<Rigidbody*> wakeNotices;
+    bool deliveringWakes = false;
     // Bumped when Bullet's static objects change (the loose cubes keep lists of those near them);
     // the grid's cubes are asked afresh at every step and change it not.
     uint32_t staticVersion = 1;
@@ -130,6 +134,7 @@ struct PhysicsInternals final : ObjectLookup {
     void ApplyStale(Transform* t);
     void ApplyLayer(GameObject* go);
     void WriteNode(Transform* t, const glm::vec3& p, const glm::quat& q);
+    void DeliverWakeNotices();
 
     // ---- what the parts ask
     Collider* ColliderOf(const btCollisionObject* o, int childIndex) const override;

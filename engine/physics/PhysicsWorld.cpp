@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -102,6 +103,7 @@ PhysicsInternals::PhysicsInternals(PhysicsWorld& o) : owner(o) {
     world->getPairCache()->setOverlapFilterCallback(filter.get());
     world->getSolverInfo().m_numIterations = 6;
     proxies = std::make_unique<CubeProxies>(*world, cubes);
+    wakeNotices.reserve(1024);  // a heap that wakes lists its cubes without allocating in play
     mover = std::make_unique<Mover>(*world, *proxies, *this,
                                     [this](Transform* t, const glm::vec3& p, const glm::quat& q) { WriteNode(t, p, q); });
     debris.gravity = gravity;
@@ -135,6 +137,7 @@ PhysicsInternals::~PhysicsInternals() {
     for (auto& d : debris.bodies()) {
         d.rb->path_ = 0;
         d.rb->slot_ = -1;
+        d.rb->wakeNotice_ = nullptr;  // nobody is left to wake it
     }
     for (auto& j : joints)
         if (j && j->joint) j->joint->slot_ = -1;
@@ -547,6 +550,11 @@ void PhysicsInternals::RemoveBody(Rigidbody* rb) {
         RemoveDebris(slot, false);
         rb->path_ = 0;
         rb->slot_ = -1;
+        // Leaving the world ends a wait for it to wake; the owners of those that woke before
+        // hear first (this one may be among them, and may be freed soon after).
+        DeliverWakeNotices();
+        std::replace(wakeNotices.begin(), wakeNotices.end(), rb, static_cast<Rigidbody*>(nullptr));
+        if (rb->wakeNotice_) std::exchange(rb->wakeNotice_, nullptr)();
         if (box && box->record_ >= 0) {
             box->transform()->RemoveWatch();
             FreeColliderRec(box->record_);
@@ -806,6 +814,7 @@ void PhysicsInternals::Flush() {
     world->getSolverInfo().m_numIterations = std::clamp(iterations, 1, 50);
     for (auto& j : joints)
         if (j && !j->constraint && !j->joint->broken_) AddJoint(j->joint);
+    DeliverWakeNotices();  // loose cubes put in place woke
 }
 
 // ---- cubes near moving things ------------------------------------------------------------------
@@ -855,6 +864,17 @@ void PhysicsInternals::StepDebris(float dt) {
         const DebrisSolver::Body& d = debris.body(i);
         WriteNode(d.rb->transform(), d.pos, d.rot);
     }
+    DeliverWakeNotices();
+}
+
+void PhysicsInternals::DeliverWakeNotices() {
+    // A notice may wake (or remove) other bodies: the loop reaches those it lists.
+    if (deliveringWakes || wakeNotices.empty()) return;
+    deliveringWakes = true;
+    for (size_t i = 0; i < wakeNotices.size(); ++i)
+        if (Rigidbody* rb = wakeNotices[i]; rb && rb->wakeNotice_) std::exchange(rb->wakeNotice_, nullptr)();
+    wakeNotices.clear();
+    deliveringWakes = false;
 }
 
 uint32_t PhysicsInternals::MoveController(CharacterController& cc, const glm::vec3& displacement) {

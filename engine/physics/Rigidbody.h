@@ -12,6 +12,7 @@
 // of them; it behaves the same for gravity, drag, velocity, forces and removal, but touches only
 // the static world and sends no contact callbacks.
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -66,6 +67,13 @@ public:
     void AddTorque(const glm::vec3& t, ForceMode mode = ForceMode::Force);
     bool IsSleeping() const;
     void WakeUp();
+    // For whoever would look at a resting body each frame only to find it unchanged: if the body
+    // sleeps on the loose-cube path, `notice` is kept and called once, when the body next wakes
+    // or leaves the world, and this returns true; otherwise it keeps nothing and returns false.
+    // Every notice asked for is called. It comes before anything can read the woken body (at the
+    // end of the step that woke it, or at once for a push from outside), maybe from inside the
+    // physics step: it should only take note.
+    bool NotifyWhenAwake(std::function<void()> notice);
 
     // Which path the body runs on (for tests and tools).
     bool onDebrisPath() const { return path_ == 2; }
@@ -79,6 +87,7 @@ private:
     friend struct PhysicsInternals;
     uint8_t path_ = 0;  // 0 none, 1 general solver, 2 debris
     int32_t slot_ = -1;
+    std::function<void()> wakeNotice_;
 };
 
 }  // namespace br

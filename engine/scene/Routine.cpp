@@ -34,6 +34,11 @@ std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
     readyFrame = Time::frameCount + 1;
     return {};
 }
+std::suspend_always Routine::promise_type::await_transform(WaitForSignal) {
+    wait = WaitKind::Signal;
+    readyFrame = Time::frameCount + 1;
+    return {};
+}
 
 RoutineScheduler::~RoutineScheduler() { StopAll(); }
 
@@ -68,6 +73,7 @@ RoutineId RoutineScheduler::Start(const Object* owner, Routine routine, bool inv
     Routine::Handle h = routine.Release();
     if (!h) return {};
     const uint64_t id = nextId_++;
+    h.promise().id = id;
     entries_.push_back({h, owner ? owner->Id() : ObjectId{}, id, false, invoke});
     if (const ObjectId o = entries_.back().owner; o.index != 0) {
         if (o.index >= owned_.size()) owned_.resize(o.index + 1, 0);
@@ -83,8 +89,12 @@ RoutineId RoutineScheduler::Start(const Object* owner, Routine routine, bool inv
     running_ = saved;
     bool alive = false;
     if (Entry* e = Find(id); e && e->handle) {
-        if (h.done() || e->killAfterResume) Drop(*e);
-        else alive = true;
+        if (h.done() || e->killAfterResume) {
+            Drop(*e);
+        } else {
+            ParkIfWaiting(*e);
+            alive = true;
+        }
     }
     if (depth_ == 0) Compact();
     return alive ? RoutineId{id} : RoutineId{};
@@ -146,6 +156,8 @@ bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
             return Time::realtimeSinceStartup >= p.wakeAt;
         case WaitKind::Until:
             return !p.until || p.until();
+        case WaitKind::Signal:
+            return true;  // passed over while parked
         default:
             return false;
     }
@@ -155,7 +167,7 @@ void RoutineScheduler::Pass(bool endOfFrame) {
     ++depth_;
     const size_t n = entries_.size();
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
-        if (!entries_[i].handle) continue;
+        if (!entries_[i].handle || entries_[i].parked) continue;
         if (!HandleTable::IsAlive(entries_[i].owner) && entries_[i].owner.index != 0) {
             Drop(entries_[i]);
             continue;
@@ -170,11 +182,33 @@ void RoutineScheduler::Pass(bool endOfFrame) {
         running_ = saved;
         // The step may have grown the list or asked to stop this routine; find it again by id.
         Entry* e = (i < entries_.size() && entries_[i].id == id) ? &entries_[i] : Find(id);
-        if (e && e->handle && (h.done() || e->killAfterResume)) Drop(*e);
+        if (e && e->handle) {
+            if (h.done() || e->killAfterResume) Drop(*e);
+            else ParkIfWaiting(*e);
+        }
     }
     --depth_;
     if (depth_ == 0) Compact();
 }
+
+void RoutineScheduler::ParkIfWaiting(Entry& e) {
+    auto& p = e.handle.promise();
+    if (p.wait != WaitKind::Signal) return;
+    if (p.signalled) p.signalled = false;  // signalled before it waited: it resumes next frame
+    else e.parked = true;
+}
+
+void RoutineScheduler::Signal(RoutineId id) {
+    Entry* e = Find(id.value);
+    if (!e || !e->handle) return;
+    // Unparked in place: the pass that is running (if any) reaches it in its turn. One that
+    // waits still, unparked already, has had its signal.
+    auto& p = e->handle.promise();
+    if (e->parked) e->parked = false;
+    else if (p.wait != WaitKind::Signal) p.signalled = true;
+}
+
+RoutineId RoutineScheduler::Running() const { return running_ ? RoutineId{running_.promise().id} : RoutineId{}; }
 
 void RoutineScheduler::RunFrame() { Pass(false); }
 void RoutineScheduler::RunEndOfFrame() { Pass(true); }

@@ -13,8 +13,20 @@
 // A routine runs at once up to its first wait. Waits: NextFrame (resumes in the next frame's
 // routine phase), Seconds (scaled game time, so a time scale of 0.001 stretches it), RealSeconds
 // (unscaled), EndOfFrame (after rendering, before deferred destruction), WaitUntil (a predicate
-// checked each frame). A routine dies with its owner, when the owner's object is deactivated,
-// by StopAllRoutines, and with the scene.
+// checked each frame), WaitForSignal (until RoutineScheduler::Signal names it). A routine dies with
+// its owner, when the owner's object is deactivated, by StopAllRoutines, and with the scene.
+//
+// WaitForSignal is for a routine that would otherwise look at something each frame only to find
+// it unchanged (a body at rest): whatever changes the thing signals the routine, which meanwhile
+// is passed over without being looked into.
+//
+//   // at file scope
+//   struct Doorbell : Component {
+//       int rings = 0;
+//       Routine Listen() {  // started with StartRoutine; rung with scene()->routines().Signal(id)
+//           while (true) { co_await WaitForSignal{}; ++rings; }
+//       }
+//   };
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -36,8 +48,11 @@ struct EndOfFrame {};
 struct WaitUntil {
     std::function<bool()> predicate;
 };
+// Until RoutineScheduler::Signal names the routine, and at least until the next frame. A signal
+// that came while the routine was not waiting so is kept for its next such wait.
+struct WaitForSignal {};
 
-enum class WaitKind : uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until };
+enum class WaitKind : uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, Signal };
 
 class Routine {
 public:
@@ -46,6 +61,8 @@ public:
         double wakeAt = 0;  // game or real time, by wait kind
         int64_t readyFrame = 0;
         std::function<bool()> until;
+        uint64_t id = 0;         // the scheduler's id of the routine
+        bool signalled = false;  // a signal not yet used by a WaitForSignal
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -58,6 +75,7 @@ public:
         std::suspend_always await_transform(RealSeconds s);
         std::suspend_always await_transform(EndOfFrame);
         std::suspend_always await_transform(WaitUntil w);
+        std::suspend_always await_transform(WaitForSignal);
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -108,6 +126,14 @@ public:
     void RunEndOfFrame();
     size_t Count() const;
     bool IsRunning(RoutineId id) const;
+    // Ends the routine's WaitForSignal: it resumes in the next routine pass, or later in this one
+    // if it has not had its turn yet (as a routine waiting for the next frame would). A routine
+    // not waiting so keeps the signal for its next WaitForSignal; an id that is not running is
+    // ignored; a second signal before the routine resumes adds nothing. Cheap at any time, from
+    // anywhere on the main thread.
+    void Signal(RoutineId id);
+    // The routine being stepped now (empty outside one), for a routine to hand out its own id.
+    RoutineId Running() const;
 
 private:
     struct Entry {
@@ -116,6 +142,7 @@ private:
         uint64_t id;
         bool killAfterResume = false;  // stopped from inside its own step
         bool invoke = false;
+        bool parked = false;  // waits for a signal: the passes skip it without a look at its frame
     };
     void Kill(Entry& e);
     void Resume(Entry& e);
@@ -125,6 +152,8 @@ private:
     Entry* Find(uint64_t id);
     const Entry* Find(uint64_t id) const;
     void Compact();
+    // After a step: a routine that now waits for a signal it has not had is parked.
+    static void ParkIfWaiting(Entry& e);
     bool Ready(const Entry& e, bool endOfFrame) const;
     void Pass(bool endOfFrame);
 

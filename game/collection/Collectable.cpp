@@ -84,6 +84,8 @@ void Collectable::Activate(float activateTime, const glm::vec3& blackHolePos, fl
 }
 
 void Collectable::StartSettleWindow(float activateTime) {
+    // A settling routine waiting for its body to wake looks again: its floor may have moved.
+    if (settleWait_) scene()->routines().Signal(settleWait_);
     br::Tween::Sequence()
         .AppendInterval(activateTime)
         .OnComplete([this] {
@@ -150,7 +152,17 @@ br::Routine Collectable::DestroyRigidbody() {
                 co_return;
             }
         }
-        co_await br::NextFrame{};
+        // A sleeping body keeps its height and speed until it wakes, so nothing above can turn
+        // out otherwise before then: a heap at rest waits to be told instead of being asked.
+        br::RoutineScheduler& routines = scene()->routines();
+        const br::RoutineId self = routines.Running();
+        if (rb->NotifyWhenAwake([to = &routines, self] { to->Signal(self); })) {
+            settleWait_ = self;
+            co_await br::WaitForSignal{};
+            settleWait_ = {};
+        } else {
+            co_await br::NextFrame{};
+        }
         // Taken meanwhile (or removed by another path): the body is gone. (A cube never has two
         // bodies, so the handle alone tells; no search through the components each frame.)
         if (!rb) co_return;

@@ -66,5 +66,7 @@ public:
 
 private:
     void StartSettleWindow(float activateTime);
+    // The settling routine while it waits for its sleeping body to wake.
+    br::RoutineId settleWait_;
     br::Rigidbody* AddBody();
 };

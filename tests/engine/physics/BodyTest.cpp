@@ -105,6 +105,47 @@ TEST_F(BodyTest, ASleepingColumnFallsWhenItsBottomCubeGoes) {
     EXPECT_EQ(physics().AwakeDebrisCount(), 0u) << "and they sleep again";
 }
 
+// A notice asked of a sleeping loose cube comes once, before anything can read it woken: at once
+// for a push or a teleport from outside, after the step for a support that left, and when the
+// body leaves the world. Nothing comes while it sleeps, and an awake body keeps no notice.
+TEST_F(BodyTest, ANoticeComesOnceWhenASleepingLooseCubeWakesOrLeaves) {
+    Ground();
+    enum How { Push, Teleport, SupportGone, Removed, Count };
+    GameObject* bottom[Count];
+    Rigidbody* top[Count];
+    int notices[Count] = {};
+    for (int how = 0; how < Count; ++how) {
+        const float x = 2.0f * how;
+        bottom[how] = Box("Bottom", {x, 0.075f, 0}, glm::vec3(0.15f));
+        Body(bottom[how]);
+        top[how] = Body(Box("Top", {x, 0.225f, 0}, glm::vec3(0.15f)));
+    }
+    EXPECT_FALSE(top[Push]->NotifyWhenAwake([] {})) << "awake: nothing to wait for";
+    simulate(1.0f);
+    ASSERT_EQ(physics().AwakeDebrisCount(), 0u);
+    for (int how = 0; how < Count; ++how)
+        ASSERT_TRUE(top[how]->NotifyWhenAwake([&notices, how] { ++notices[how]; }));
+    ASSERT_TRUE(top[Push]->NotifyWhenAwake([&notices] { notices[Push] += 10; })) << "a second one is kept too";
+    simulate(1.0f);
+    for (int how = 0; how < Count; ++how) EXPECT_EQ(notices[how], 0) << how << ": asleep";
+
+    top[Push]->AddForce({0, 2, 0}, ForceMode::VelocityChange);
+    EXPECT_EQ(notices[Push], 11) << "both, at once";
+    top[Teleport]->SetPosition(top[Teleport]->position() + glm::vec3(0.5f, 0, 0));
+    EXPECT_EQ(notices[Teleport], 1);
+    scene().Destroy(bottom[SupportGone]);
+    scene().Destroy(top[Removed]);
+    step();  // both go at the end of this frame
+    EXPECT_EQ(notices[Removed], 1) << "it left the world";
+    EXPECT_EQ(notices[SupportGone], 0) << "it wakes in the next step";
+    step();
+    EXPECT_FALSE(top[SupportGone]->IsSleeping());
+    EXPECT_EQ(notices[SupportGone], 1);
+    simulate(2.0f);
+    const int once[Count] = {11, 1, 1, 1};
+    for (int how = 0; how < Count; ++how) EXPECT_EQ(notices[how], once[how]) << how << ": once only";
+}
+
 // A sleeping loose cube that changes layer is met by the layer it has now: the cube resting on
 // it, once woken, falls through when the two layers do not collide.
 TEST_F(BodyTest, ASleepingLooseCubeIsMetOnTheLayerItChangedTo) {

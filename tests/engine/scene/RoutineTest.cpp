@@ -129,6 +129,70 @@ TEST_F(RoutineTest, InvokeAfterAndInvokeByName) {
     EXPECT_EQ(later, 2) << "a cancel does not outlive its call";
 }
 
+// A routine waiting for a signal is not stepped until signalled; then it resumes in its turn: in
+// the same pass when the signal comes from a routine before it, in the next one otherwise. A
+// signal that comes while it waits for something else is kept for its next wait.
+TEST_F(RoutineTest, ASignalEndsAWaitInTheRoutinesTurn) {
+    struct Listener : Component {
+        std::vector<std::string>* log = nullptr;
+        RoutineId other;  // signalled when this one steps, if set
+        Routine Listen() {
+            while (true) {
+                co_await WaitForSignal{};
+                log->push_back(gameObject()->name() + std::to_string(Time::frameCount));
+                if (other) scene()->routines().Signal(other);
+            }
+        }
+        Routine NextFrameThenListen() {
+            co_await NextFrame{};
+            co_await WaitForSignal{};
+            log->push_back(gameObject()->name() + std::to_string(Time::frameCount));
+        }
+    };
+    std::vector<std::string> log;
+    const auto make = [&](const char* name) {
+        auto* l = scene().CreateGameObject(name)->AddComponent<Listener>();
+        l->log = &log;
+        return l;
+    };
+    Listener* a = make("a");
+    Listener* b = make("b");
+    Listener* c = make("c");
+    const RoutineId ida = a->StartRoutine(a->Listen());
+    const RoutineId idb = b->StartRoutine(b->Listen());
+    const RoutineId idc = c->StartRoutine(c->Listen());
+    step(3);
+    EXPECT_TRUE(log.empty()) << "nobody signalled";
+    EXPECT_EQ(scene().routines().Count(), 3u);
+
+    a->other = idc;  // a, before c, signals c: c steps in the same pass
+    c->other = ida;  // c, after a, signals a: a steps in the next one
+    auto& routines = scene().routines();
+    routines.Signal(ida);
+    routines.Signal(ida);  // a second signal before the pass changes nothing
+    step();            // frame 4
+    step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a4", "c4", "a5", "c5", "a6", "c6"}));
+
+    a->other = c->other = {};  // c's last signal stands: a steps once more in frame 7
+    log.clear();
+    Listener* d = make("d");
+    const RoutineId idd = d->StartRoutine(d->NextFrameThenListen());
+    routines.Signal(idd);  // it waits for the next frame: the signal is kept
+    step();                // frame 7: it waits for the signal, has it, and steps in the next frame
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a7", "d8"}));
+    EXPECT_FALSE(routines.IsRunning(idd));
+
+    scene().Destroy(b->gameObject());  // a waiting routine dies with its owner
+    step();
+    EXPECT_FALSE(routines.IsRunning(idb));
+    EXPECT_TRUE(routines.IsRunning(ida));
+    routines.Signal(idb);  // not running: ignored
+    step();
+    EXPECT_EQ(log.size(), 2u);
+}
+
 TEST(EventTest, OrderUnsubscribeOwnersAndReentrancy) {
     Event<int> ev;
     std::vector<std::string> seen;

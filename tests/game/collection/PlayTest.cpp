@@ -249,6 +249,45 @@ TEST_F(PlayTest, ACubeBelowItsFloorIsPutBackOnIt) {
     EXPECT_NEAR(cube->transform()->position().y, cube->minY + 0.15f, 0.2f);
 }
 
+// A loose cube asleep high on a heap keeps its body: it is not low enough to settle. Once it
+// wakes (pushed off, or what held it up taken) and comes to rest low enough, its body goes; a
+// new floor under it is looked at at once, asleep or not.
+TEST_F(PlayTest, ACubeAsleepHighOnAHeapKeepsItsBodyUntilItWakesAndRestsLow) {
+    enum How { Pushed, SupportTaken, FloorMoved };
+    for (How how : {Pushed, SupportTaken, FloorMoved}) {
+        SCOPED_TRACE(how);
+        // A column of 10 cubes; taking the top one breaks it, and the 9 left stand asleep.
+        auto* p = samples::BuildObject(scene(), {.at = {5.0f + 4.0f * static_cast<float>(how), 0, 5}, .level = 1, .cubes = 10, .columns = 1});
+        step();
+        p->DisableNonStaticCollider();
+        step();
+        ASSERT_TRUE(p->collectables.back()->Take(1));
+        std::vector<Ref<Collectable>> column(p->collectables.begin(), p->collectables.end());
+        ASSERT_EQ(column.size(), 9u);
+        Collectable* top = column.back().Get();
+        simulate(2.0f);
+        EXPECT_EQ(column.front()->body(), nullptr) << "the bottom one settled";
+        ASSERT_NE(top->body(), nullptr) << "too high to settle";
+        EXPECT_TRUE(top->body()->IsSleeping());
+        const float y = top->body()->position().y;
+        EXPECT_GT(y, top->minY + 0.75f);
+        switch (how) {
+            case Pushed: top->body()->AddForce({1.5f, 0, 0}, ForceMode::VelocityChange); break;
+            case SupportTaken:
+                for (size_t i = 0; i + 1 < column.size(); ++i) ASSERT_TRUE(column[i]->Take(1));
+                break;
+            case FloorMoved:
+                top->Activate(0.4f, y - 0.5f);
+                step();
+                EXPECT_EQ(top->body(), nullptr) << "asleep and low enough over its new floor";
+                continue;
+        }
+        simulate(3.0f);
+        EXPECT_EQ(top->body(), nullptr) << "woke, fell and came to rest low enough";
+        EXPECT_LE(top->transform()->position().y, top->minY + 0.75f);
+    }
+}
+
 TEST_F(PlayTest, AnInactiveCubeBecomesTakeableButDoesNotSettle) {
     CollectableParent* p = MakeObject(10, 1);
     Collectable* cube = p->collectables.back().Get();
