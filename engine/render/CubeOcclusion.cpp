@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <limits>
 
 namespace br {
@@ -147,8 +151,8 @@ bool CubeOcclusion::Prepare(const InstanceRecord& r, Cube& cube) const {
 void CubeOcclusion::Add(const InstanceRecord& cube, bool occludes) {
     if (!looking_) return;
     Cube& c = cubes_.emplace_back();
+    c.record = &cube;
     c.occludes = occludes;
-    c.usable = Prepare(cube, c);
 }
 
 bool CubeOcclusion::Span(const Cube& c, int by, bool held, Row& row) const {
@@ -180,10 +184,10 @@ bool CubeOcclusion::Span(const Cube& c, int by, bool held, Row& row) const {
     row.centre0 = static_cast<float>(row.x0 * kBlock) + half;
     return row.x0 <= row.x1;
 }
-void CubeOcclusion::Hold(const Cube& c) {
+void CubeOcclusion::Hold(const Cube& c, int rowsFrom, int rowsTo) {
     Row row;
     const FrontLanes step = {0.0f, 1.0f, 2.0f, 3.0f};
-    for (int by = c.y0; by <= c.y1; ++by) {
+    for (int by = std::max(c.y0, rowsFrom), last = std::min(c.y1, rowsTo - 1); by <= last; ++by) {
         if (!Span(c, by, true, row)) continue;
         // From the span's first centre, kBlock pixels a block.
         const FrontLanes c0 = row.c[0] * static_cast<float>(kBlock) + FrontLanes{}, c1 = row.c[1] * static_cast<float>(kBlock) + FrontLanes{},
@@ -207,10 +211,10 @@ void CubeOcclusion::Hold(const Cube& c) {
     }
 }
 
-bool CubeOcclusion::Seen(const Cube& c) const {
+bool CubeOcclusion::Seen(const Cube& c, int rowsFrom, int rowsTo) const {
     Row row;
     const FrontLanes step = {0.0f, 1.0f, 2.0f, 3.0f};
-    for (int by = c.y0; by <= c.y1; ++by) {
+    for (int by = std::max(c.y0, rowsFrom), last = std::min(c.y1, rowsTo - 1); by <= last; ++by) {
         if (!Span(c, by, false, row)) continue;
         const FrontLanes c0 = row.c[0] * static_cast<float>(kBlock) + FrontLanes{}, c1 = row.c[1] * static_cast<float>(kBlock) + FrontLanes{},
                     c2 = row.c[2] * static_cast<float>(kBlock) + FrontLanes{};
@@ -235,9 +239,92 @@ bool CubeOcclusion::Seen(const Cube& c) const {
     return false;
 }
 
+// Threads that share the work of Find: each takes the rows of one band of the screen.
+struct CubeOcclusion::Workers {
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable start, done;
+    const std::function<void(int)>* job = nullptr;
+    uint64_t generation = 0;
+    size_t pending = 0;
+    bool quit = false;
+
+    explicit Workers(int extra) {
+        for (int k = 1; k <= extra; ++k) threads.emplace_back([this, k] { Loop(k); });
+    }
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        start.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+    void Loop(int k) {
+        uint64_t ran = 0;
+        for (;;) {
+            const std::function<void(int)>* task;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                start.wait(lock, [&] { return quit || generation != ran; });
+                if (quit) return;
+                ran = generation;
+                task = job;
+            }
+            (*task)(k);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--pending == 0) done.notify_one();
+        }
+    }
+    // f(0) on this thread, f(1) .. f(extra) on the others; returns when all are done.
+    void Run(const std::function<void(int)>& f) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job = &f;
+            pending = threads.size();
+            ++generation;
+        }
+        start.notify_all();
+        f(0);
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return pending == 0; });
+    }
+};
+
+CubeOcclusion::CubeOcclusion() = default;
+CubeOcclusion::~CubeOcclusion() = default;
+
+int CubeOcclusion::Bands() {
+#if defined(__EMSCRIPTEN__)
+    return 1;  // no threads in the browser build
+#else
+    if (!workers_) {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        bands_ = std::clamp(cores / 3, 1, kMostBands);
+        if (bands_ > 1) workers_ = std::make_unique<Workers>(bands_ - 1);
+    }
+    return bands_;
+#endif
+}
+
+void CubeOcclusion::Run(int bands, const std::function<void(int)>& f) {
+    if (bands <= 1 || !workers_) {
+        for (int k = 0; k < bands; ++k) f(k);
+        return;
+    }
+    workers_->Run(f);
+}
+
 void CubeOcclusion::Find() {
     hidden_.assign(cubes_.size(), 0);
     if (!looking_) return;
+    const int bands = Bands();
+    // Each cube's outline and planes, a share of them on each thread.
+    const size_t n = cubes_.size();
+    Run(bands, [&](int k) {
+        const size_t from = n * static_cast<size_t>(k) / bands, to = n * static_cast<size_t>(k + 1) / bands;
+        for (size_t i = from; i < to; ++i) cubes_[i].usable = Prepare(*cubes_[i].record, cubes_[i]);
+    });
     // The region the cubes may reach, in blocks.
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
     order_.clear();
@@ -263,12 +350,25 @@ void CubeOcclusion::Find() {
     front_.assign(static_cast<size_t>(stride_) * regionH_, 0.0f);
     // Nearest first, each asked against the fronts of those before it: one hidden there holds
     // no nearer front anywhere, and is not drawn into them. (Asking the others again at the end
-    // finds few more.)
+    // finds few more.) Each band of rows is worked out on its own, in the same order: a cube is
+    // seen when some band sees it, and one a band does not see holds no nearer front in it, so
+    // the bands give what the whole screen at once would.
     std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    seenIn_.assign(static_cast<size_t>(bands) * n, 0);
+    Run(bands, [&](int k) {
+        const int from = y0 + regionH_ * k / bands, to = y0 + regionH_ * (k + 1) / bands;
+        uint8_t* seen = &seenIn_[static_cast<size_t>(k) * n];
+        for (const auto& [w, i] : order_) {
+            const Cube& c = cubes_[i];
+            if (c.y1 < from || c.y0 >= to || !Seen(c, from, to)) continue;
+            seen[i] = 1;
+            if (c.occludes) Hold(c, from, to);
+        }
+    });
     for (const auto& [w, i] : order_) {
-        const Cube& c = cubes_[i];
-        if (!Seen(c)) hidden_[i] = 1;
-        else if (c.occludes) Hold(c);
+        bool seen = false;
+        for (int k = 0; k < bands && !seen; ++k) seen = seenIn_[static_cast<size_t>(k) * n + i] != 0;
+        hidden_[i] = !seen;
     }
 }
 

@@ -26,6 +26,8 @@
 //       bool first = occlusion.hidden(0);
 //   }
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <glm/glm.hpp>
 #include <utility>
 #include <vector>
@@ -42,6 +44,11 @@ public:
     // of them.
     static constexpr float kReach = kSlack + (kBlock - 1) * 0.70710678f;
 
+    CubeOcclusion();
+    ~CubeOcclusion();
+    CubeOcclusion(const CubeOcclusion&) = delete;
+    CubeOcclusion& operator=(const CubeOcclusion&) = delete;
+
     struct Eye {
         glm::mat4 clip{1.0f};   // from the cubes' space to clip space (a perspective projection, -1..1 depth)
         glm::ivec2 size{0, 0};  // of the viewport, in pixels (one sample a pixel, at its centre)
@@ -52,7 +59,8 @@ public:
     // Starts over for `eye`, with no cubes. False when the eye cannot be used (no viewport, a
     // projection that is not a perspective one): then nothing is hidden.
     bool Look(const Eye& eye);
-    // A centred unit cube under the record's matrix (its inverse beside it). With `occludes`,
+    // A centred unit cube under the record's matrix (its inverse beside it; the record is read
+    // in Find, and must live until then). With `occludes`,
     // it is drawn opaque with depth writes and back faces culled under this eye, unless Find
     // says it is hidden: it hides what lies behind it. One reaching behind the near plane or
     // past the far one hides nothing and is never hidden.
@@ -82,6 +90,7 @@ private:
         Edge left[kChain], right[kChain];  // of its outline, padded to bound nothing
         int x0, y0, x1, y1;  // the blocks whose pixel centres it may reach (inclusive), clipped
         float nearest;       // clip w of its nearest corner
+        const InstanceRecord* record;
         bool occludes;
         bool usable;  // wholly between the near and far planes, with its planes found
     };
@@ -94,13 +103,21 @@ private:
     };
     bool Prepare(const InstanceRecord& r, Cube& c) const;
     bool Span(const Cube& c, int by, bool held, Row& row) const;
-    void Hold(const Cube& c);        // into front_
-    bool Seen(const Cube& c) const;  // some block it may reach holds no nearer front
+    // Along the rows of blocks rowsFrom .. rowsTo - 1 only:
+    void Hold(const Cube& c, int rowsFrom, int rowsTo);        // into front_
+    bool Seen(const Cube& c, int rowsFrom, int rowsTo) const;  // some block it may reach holds no nearer front
+    struct Workers;
+    static constexpr int kMostBands = 4;
+    int Bands();  // how many bands of rows Find works out at once (the threads made on first use)
+    void Run(int bands, const std::function<void(int)>& f);
 
     Eye eye_;
     bool looking_ = false;
     std::vector<Cube> cubes_;
     std::vector<uint8_t> hidden_;
+    std::unique_ptr<Workers> workers_;
+    int bands_ = 1;
+    std::vector<uint8_t> seenIn_;  // per band, per cube
     std::vector<std::pair<float, uint32_t>> order_;  // the cubes on the screen, nearest first
     std::vector<float> front_;  // per block of the region: 1 / w of the nearest held front, 0: none
     int regionX_ = 0, regionY_ = 0, regionW_ = 0, regionH_ = 0, stride_ = 0;

@@ -30,7 +30,9 @@ std::vector<bool> Hidden(const std::vector<Box>& boxes, float turn = 0.0f) {
     const CubeOcclusion::Eye eye{glm::perspectiveRH_NO(glm::radians(60.0f), 540.0f / 960.0f, 0.3f, 100.0f), {540, 960},
                                  0.3f, 100.0f, 24};
     EXPECT_TRUE(occlusion.Look(eye));
-    for (const Box& b : boxes) occlusion.Add(Record(b, turn), b.occludes);
+    std::vector<InstanceRecord> records;
+    for (const Box& b : boxes) records.push_back(Record(b, turn));
+    for (size_t i = 0; i < boxes.size(); ++i) occlusion.Add(records[i], boxes[i].occludes);
     occlusion.Find();
     std::vector<bool> hidden;
     for (size_t i = 0; i < boxes.size(); ++i) hidden.push_back(occlusion.hidden(i));
@@ -83,8 +85,9 @@ TEST(CubeOcclusion, TwoCubesSideBySideHideNothingThroughTheirSeam) {
 TEST(CubeOcclusion, NothingIsHiddenWithoutAPerspectiveEye) {
     CubeOcclusion occlusion;
     EXPECT_FALSE(occlusion.Look({glm::orthoRH_NO(-1.0f, 1.0f, -1.0f, 1.0f, 0.3f, 100.0f), {540, 960}, 0.3f, 100.0f, 24}));
-    occlusion.Add(Record({{0, 0, -5}, 2.0f}), true);
-    occlusion.Add(Record({{0, 0, -8}, 0.5f}), true);
+    const InstanceRecord wall = Record({{0, 0, -5}, 2.0f}), behind = Record({{0, 0, -8}, 0.5f});
+    occlusion.Add(wall, true);
+    occlusion.Add(behind, true);
     occlusion.Find();
     EXPECT_FALSE(occlusion.hidden(1));
     EXPECT_FALSE(occlusion.Look({glm::perspectiveRH_NO(1.0f, 1.0f, 0.3f, 100.0f), {0, 960}, 0.3f, 100.0f, 24}));
