@@ -7,6 +7,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <limits>
 
 namespace br {
@@ -299,7 +302,13 @@ int CubeOcclusion::Bands() {
     return 1;  // no threads in the browser build
 #else
     if (!workers_) {
-        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        // The cores this process may run on (a pinned run has fewer than the machine), a third
+        // of them: the software rasteriser's own threads want the rest.
+        int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
         bands_ = std::clamp(cores / 3, 1, kMostBands);
         if (bands_ > 1) workers_ = std::make_unique<Workers>(bands_ - 1);
     }

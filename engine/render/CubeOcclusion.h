@@ -71,6 +71,9 @@ public:
     // The `i`th cube added, after Find.
     bool hidden(size_t i) const { return i < hidden_.size() && hidden_[i]; }
     size_t size() const { return cubes_.size(); }
+    // How many threads share Find's work (1: only the caller's; none in the browser build): a
+    // third of the cores the process may run on, at most kMostBands. Made on first use.
+    int threads() { return Bands(); }
 
 private:
     // 1 / w along the ray through window point (x, y) is c + cx * x + cy * y, which changes by

@@ -631,7 +631,8 @@ void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
 }
 
 void Renderer::HideOccluded(const std::vector<Camera*>& cameras) {
-    if (hideOccludedInGroups == 0 || (hideOccludedInGroups < 0 && !(gl_ && gl_->software))) return;
+    if (hideOccludedInGroups == 0 || !gl_) return;
+    if (hideOccludedInGroups < 0 && !(gl_->software && occlusion_.threads() > 1)) return;
     const std::vector<RenderGroup*>& groups = RenderGroup::All();
     // One sample a pixel, at its centre, and a depth buffer to blur by.
     if (groups.empty() || cameras.empty() || gl_->samples > 1 || gl_->depthBits <= 0) return;

@@ -99,12 +99,13 @@ public:
     // On: in a render group, an opaque unit cube that casts no shadow and that other such cubes
     // of the group hide from every camera (CubeOcclusion: in front of it at every pixel it could
     // touch, by more than the depth buffer can blur) is not sent. The outer shells of a grown
-    // ball are many cubes deep, and most of their cubes lie behind others. 1: on; 0 (the
-    // default): off; -1: on a software rasteriser only. The picture is the same either way.
-    // Off by default: on a software rasteriser at 25 000 cubes it leaves out about half of the
-    // hull's cubes sent, but finding them costs the game's thread about what drawing them does
-    // (several milliseconds a frame).
-    int hideOccludedInGroups = 0;
+    // ball are many cubes deep, and most of their cubes lie behind others. 1: on; 0: off (the
+    // picture is the same either way); -1 (the default): on a software rasteriser whose game can
+    // share the search among threads (six cores or more). At 25 000 cubes it leaves out about
+    // half of the hull's cubes still sent; on one thread finding them costs the game's thread
+    // about what drawing them does, shared it pays (a few milliseconds a frame, and a sixth of
+    // the rasteriser's work).
+    int hideOccludedInGroups = -1;
     // Instanced unit cubes (Mesh::Cube and its like) are drawn this many per instance, their
     // records read from a buffer texture: the driver's work per instance is then shared.
     static constexpr int kCubesPerInstance = 64;
