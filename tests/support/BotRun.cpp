@@ -23,6 +23,21 @@ int BotRun::MaxBallCubes() const {
     return cubes;
 }
 
+namespace {
+// The folders handed out, removed when the test process ends: a test reads its files while it runs.
+struct MadeDirs {
+    std::vector<std::filesystem::path> dirs;
+    ~MadeDirs() {
+        std::error_code ec;
+        for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+};
+MadeDirs& Made() {
+    static MadeDirs made;
+    return made;
+}
+}  // namespace
+
 std::filesystem::path TempDir(const std::string& tag) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
@@ -31,6 +46,7 @@ std::filesystem::path TempDir(const std::string& tag) {
                      ("br-bot-" + tag + "-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    Made().dirs.push_back(dir);
     return dir;
 }
 

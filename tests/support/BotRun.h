@@ -26,7 +26,8 @@ struct BotOptions {
     std::vector<std::string> extraArgs; // e.g. --no-render, --until-end
 };
 
-// A fresh folder under the temp directory, named after the running test.
+// A fresh folder under the temp directory, named after the running test; removed when the test
+// process ends.
 std::filesystem::path TempDir(const std::string& tag);
 // Plays level K (1-based) with the bot for at most `frames` frames, seed 7.
 BotRun PlayWithBot(int level, int frames, const BotOptions& options = {});
