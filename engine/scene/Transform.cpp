@@ -16,8 +16,10 @@ void Transform::MarkDirty() {
     if (dirty_) return;
     dirty_ = true;
     if (watchers_ && staleHook) staleHook(this);
-    if (children_)
+    if (children_ && !childrenDirty_) {
         for (Transform* c : *children_) c->MarkDirty();
+        childrenDirty_ = true;
+    }
 }
 
 void Transform::UpdateWorld() const {
@@ -36,6 +38,7 @@ void Transform::UpdateWorld() const {
     }
     ++worldVersion_;
     dirty_ = false;
+    if (parent_) parent_->childrenDirty_ = false;
 }
 
 void Transform::LocalChanged() {

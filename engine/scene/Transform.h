@@ -113,6 +113,9 @@ private:
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    // Every child is dirty too: marking this node again need not visit them (a grown ball holds
+    // tens of thousands of cubes below it). Cleared when a child's placement is worked out.
+    mutable bool childrenDirty_ = false;
     uint16_t watchers_ = 0;
     mutable uint32_t worldVersion_ = 0;
     uint64_t localStamp_ = 0;
