@@ -78,5 +78,44 @@ TEST_F(TransformTest, ChildListsFromNoneAndBackToNone) {
     EXPECT_EQ(b->transform()->childCount(), 1u);
 }
 
+
+// Moving a node whose children are stale already skips them; a child read in between (so fresh),
+// or one hung under it fresh, must still follow the next move. Each step moves the root or reads a
+// node; every node's world position is then checked against its locals summed up.
+TEST_F(TransformTest, ChildrenFollowEveryMoveWhateverWasReadBetween) {
+    GameObject* root = scene().CreateGameObject("root");
+    GameObject* mid = scene().CreateGameObject("mid", root->transform());
+    GameObject* leafA = scene().CreateGameObject("a", mid->transform());
+    GameObject* leafB = scene().CreateGameObject("b", mid->transform());
+    GameObject* loner = scene().CreateGameObject("loner");
+    mid->transform()->SetLocalPosition({0, 1, 0});
+    leafA->transform()->SetLocalPosition({1, 0, 0});
+    leafB->transform()->SetLocalPosition({0, 0, 1});
+    loner->transform()->SetLocalPosition({5, 5, 5});
+    const auto expectAll = [&](const glm::vec3& r, const char* when) {
+        EXPECT_TRUE(Near(mid->transform()->position(), r + glm::vec3(0, 1, 0))) << when;
+        EXPECT_TRUE(Near(leafA->transform()->position(), r + glm::vec3(1, 1, 0))) << when;
+        EXPECT_TRUE(Near(leafB->transform()->position(), r + glm::vec3(0, 1, 1))) << when;
+    };
+    Transform* t = root->transform();
+    t->SetLocalPosition({1, 0, 0});
+    t->SetLocalPosition({2, 0, 0});  // children stale from the first move: not visited
+    (void)mid->transform()->position();  // mid fresh, its leaves still stale
+    t->SetLocalPosition({3, 0, 0});
+    (void)leafA->transform()->position();  // one leaf fresh, the other not
+    t->SetLocalPosition({4, 0, 0});
+    expectAll({4, 0, 0}, "after moves with reads between");
+    t->SetLocalPosition({5, 0, 0});
+    expectAll({5, 0, 0}, "after a move with everything fresh");
+    // A fresh node hung under stale siblings (world placement kept), then the root moved.
+    t->SetLocalPosition({6, 0, 0});
+    (void)loner->transform()->position();
+    loner->transform()->SetParent(mid->transform(), true);
+    const glm::vec3 local = loner->transform()->localPosition();
+    t->SetLocalPosition({7, 0, 0});
+    EXPECT_TRUE(Near(loner->transform()->position(), glm::vec3(7, 1, 0) + local));
+    expectAll({7, 0, 0}, "after hanging a fresh node below");
+}
+
 }  // namespace
 }  // namespace br::test
