@@ -5,7 +5,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -210,6 +212,87 @@ void BM_LooseHeapEatenFromOneSide_Engine(benchmark::State& state) {
     state.counters["awake_per_step"] = awake;
 }
 BENCHMARK(BM_LooseHeapEatenFromOneSide_Engine)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A house of loose cubes falling in on itself: walls two cubes thick with a door and windows, a
+// roof over the hollow inside, all still as the object breaks (the cubes standing on something
+// start asleep). The ball grazes a corner: a few cubes there are taken, 8 a step, and what they
+// held falls. A real heap of that size lies still within a second or two; the figures are the
+// steps until every cube sleeps and the awake cube-steps on the way (what the collapse costs).
+void House(int side, int height, const std::function<void(glm::vec3)>& add) {
+    const auto wall = [&](int x, int y, int z) {
+        const bool ring = x < 2 || z < 2 || x >= side - 2 || z >= side - 2;
+        if (!ring) return false;
+        const int mid = side / 2;
+        const bool door = z < 2 && std::abs(x - mid) <= 2 && y < height * 2 / 3;
+        const bool window = (x < 2 || x >= side - 2) && std::abs(z - mid) <= 3 && y >= height / 3 && y < height * 2 / 3;
+        return !door && !window;
+    };
+    const float origin = -0.5f * side * kCube;
+    for (int y = 0; y < height + 2; ++y)
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x)
+                if (y >= height || wall(x, y, z))
+                    add({origin + (x + 0.5f) * kCube, (y + 0.5f) * kCube, origin + (z + 0.5f) * kCube});
+}
+
+void BM_LooseHouseCollapsing_Engine(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    constexpr int kMaxSteps = 1500, kTaken = 48, kPerStep = 8;
+    double steps = 0, cubeSteps = 0, cubes = 0, lowest = 0, highest = 0;
+    for (auto _ : state) {
+        EngineLevel level(0);
+        Scene& scene = *Engine::Get().ActiveScene();
+        std::vector<GameObject*> house;
+        House(side, side * 2 / 3, [&](glm::vec3 p) {
+            GameObject* c = scene.CreateGameObject("Loose");
+            c->SetLayer(level.collectable);
+            c->transform()->SetPosition(p);
+            c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
+            auto* rb = c->AddComponent<Rigidbody>();
+            rb->drag = 1;
+            rb->angularDrag = 1;
+            rb->interpolation = RigidbodyInterpolation::Interpolate;
+            house.push_back(c);
+        });
+        // The corner the ball grazes: nearest it first.
+        const glm::vec3 corner(-0.5f * side * kCube, 0.4f * side * kCube, -0.5f * side * kCube);
+        std::sort(house.begin(), house.end(), [&](GameObject* a, GameObject* b) {
+            return glm::length(a->transform()->position() - corner) < glm::length(b->transform()->position() - corner);
+        });
+        PhysicsWorld& physics = PhysicsWorld::Get();
+        size_t next = 0;
+        double seconds = 0, awakeSum = 0;
+        int s = 0;
+        for (; s < kMaxSteps; ++s) {
+            for (int k = 0; k < kPerStep && next < static_cast<size_t>(kTaken); ++k) scene.DestroyImmediate(house[next++]);
+            const auto t0 = std::chrono::steady_clock::now();
+            physics.OnFixedStep(0.02f);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const size_t awake = physics.AwakeDebrisCount();
+            awakeSum += static_cast<double>(awake);
+            if (awake == 0 && next >= static_cast<size_t>(kTaken)) break;
+        }
+        state.SetIterationTime(seconds / (s + 1));
+        steps = s + 1;
+        cubeSteps = awakeSum;
+        cubes = static_cast<double>(house.size() - next);
+        // No cube left in the air or sunk into the ground.
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t k = next; k < house.size(); ++k) {
+            const float y = house[k]->transform()->position().y;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        lowest = lo;
+        highest = hi;
+    }
+    state.counters["cubes"] = cubes;
+    state.counters["steps_to_sleep"] = steps;
+    state.counters["awake_cube_steps"] = cubeSteps;
+    state.counters["lowest_y"] = lowest;
+    state.counters["highest_y"] = highest;
+}
+BENCHMARK(BM_LooseHouseCollapsing_Engine)->Arg(24)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- plain Bullet ------------------------------------------------------------------------------
 
