@@ -19,8 +19,12 @@ constexpr int kSolveContacts = 24;
 constexpr float kFormation = 0.04f;  // speeds this close keep cubes where they are to each other
 constexpr float kSlop = 0.002f;
 constexpr int kStillSteps = 6;
-constexpr float kSleepSpeed = 0.1f;
-constexpr float kSleepSpin = 0.3f;
+constexpr float kSleepSpeed = 0.1f;  // the fastest any point of a still cube moves, its corners' spin counted
+// A cube that stays within kWander of one place and kTurn of one turn for kHeldSteps sleeps,
+// still or not.
+constexpr int kHeldSteps = 12;
+constexpr float kWander = 0.01f;
+constexpr float kTurn = 0.1f;  // radians
 // A cube falling this fast has left what it stood on, and what stood on it goes with it. Slower
 // than this is a cube trembling in a heap: waking what lies on it for that kept whole heaps awake.
 constexpr float kFallWake = 0.5f;
@@ -310,6 +314,16 @@ void DebrisSolver::FindContacts(Body& d, float dt, const DebrisStatics& statics,
             for (int c = before; c < n;)
                 if (out[c].n.y < -0.3f) out[c] = out[--n];
                 else ++c;
+            // The other cube is held still for this solve, but not at rest: a cube beside one that
+            // falls with it is not held up by rubbing it, and one lying on a cube that sinks goes
+            // down with it. A cube coming closer pushes by its place only (handing on its speed
+            // would send both away at the faster one's), and its spin is left out: in a tumbling
+            // heap that only stirs its neighbours.
+            if (o.asleep) continue;
+            for (int c = before; c < n; ++c) {
+                const float vn = glm::dot(o.vel, out[c].n);
+                out[c].v = o.vel - out[c].n * std::max(vn, 0.0f);
+            }
         }
     }
 }
@@ -773,7 +787,7 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
         for (int c = 0; c < n; ++c) {
             const glm::vec3& nrm = contacts[c].n;
             const glm::vec3& r = rs[c];
-            glm::vec3 vrel = d.vel + glm::cross(d.angVel, r);
+            glm::vec3 vrel = d.vel + glm::cross(d.angVel, r) - contacts[c].v;
             const float vn = glm::dot(vrel, nrm);
             float dj = (bias[c] - vn) * invKn[c];
             const float acc = std::max(jn[c] + dj, 0.0f);
@@ -783,7 +797,7 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
             d.vel += nrm * (dj * d.invMass);
             d.angVel += rns[c] * (dj * d.invInertia);
             if (acc <= 0 || mu <= 0) continue;
-            vrel = d.vel + glm::cross(d.angVel, r);
+            vrel = d.vel + glm::cross(d.angVel, r) - contacts[c].v;
             const glm::vec3 vt = vrel - nrm * glm::dot(vrel, nrm);
             const float vt2 = glm::dot(vt, vt);
             if (vt2 < 1e-14f) continue;
@@ -827,9 +841,21 @@ void DebrisSolver::Contacts(Body& d, float dt, const DebrisStatics& statics) {
 
 // A cube slow for a few steps in a row falls asleep; what its neighbours see of it is updated.
 void DebrisSolver::Sleep(Body& d) {
-    const bool still = d.touching && glm::length(d.vel) < kSleepSpeed && glm::length(d.angVel) < kSleepSpin;
+    const bool still = d.touching && glm::length(d.vel) < kSleepSpeed && d.spinReach < kSleepSpeed;
     d.still = still ? static_cast<uint16_t>(d.still + 1) : 0;
-    if (d.still >= kStillSteps) {
+    // A cube that rattles where it lies goes nowhere: touching, near where it was a few steps
+    // ago and turned hardly at all, it sleeps whatever its speed of the moment.
+    const glm::vec3 off = d.pos - d.anchorPos;
+    const float cosHalf = std::abs(glm::dot(d.rot, d.anchorRot));
+    if (d.held > 0 && d.touching && glm::dot(off, off) < kWander * kWander && cosHalf > std::cos(0.5f * kTurn)) {
+        ++d.held;
+    } else {
+        d.held = 1;
+        d.anchorPos = d.pos;
+        d.anchorRot = d.rot;
+    }
+    if (d.still >= kStillSteps || d.held > kHeldSteps) {
+        d.still = kStillSteps;
         d.asleep = true;
         d.vel = d.angVel = glm::vec3(0.0f);
     }

@@ -36,6 +36,8 @@ struct DebrisStatics {
 struct DebrisContact {
     glm::vec3 p, n;
     float s;  // separation: negative when the corner is inside
+    // How fast what it meets moves there (zero for what stands still): a cube moves relative to it.
+    glm::vec3 v{0.0f};
 };
 
 class DebrisSolver {
@@ -58,9 +60,12 @@ public:
         glm::mat3 R{1.0f};  // rot as a matrix, kept for the neighbours' contact tests
         glm::vec3 prevPos{0.0f};
         glm::quat prevRot{1, 0, 0, 0};
+        glm::vec3 anchorPos{0.0f};  // where it was when it began to stay put
+        glm::quat anchorRot{1, 0, 0, 0};
         float invMass = 1.0f, invInertia = 1.0f;
         float friction = 0.6f;
         uint16_t still = 0;
+        uint16_t held = 0;  // steps it has stayed near `anchor` (0: no anchor yet)
         bool asleep = false;
         bool touching = false;   // had contacts in its last step
         bool fresh = true;       // not stepped yet
@@ -89,6 +94,7 @@ public:
             }
             asleep = false;
             still = 0;
+            held = 0;
         }
     };
 

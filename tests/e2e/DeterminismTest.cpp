@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, SameRunEveryTime,
 // change, which is expected: then check the comparisons above still pass and pin the new value,
 // the one step being to copy "runHash" from
 //   build/blockroll --headless --no-render --level 1 --autoplay --seed 7 --frames 300 --events | tail -2
-constexpr const char* kPinnedLevel1 = "c94aaaab8bf3e720";
+constexpr const char* kPinnedLevel1 = "5678ee749b8d102d";
 
 TEST(DeterminismTest, PinnedHashOfAShortRun) {
     const auto run = RunGameHere(BotArgs(1, 300, TempDir("pin")));

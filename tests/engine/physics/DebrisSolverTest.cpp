@@ -100,5 +100,50 @@ TEST(DebrisSolver, CubesHeldStillStartAsleepAndTheOthersFall) {
     EXPECT_EQ(solver.AwakeCount(), 0u);
 }
 
+// A roof of loose cubes on two walls, laid still: its ends rest on the walls, the span between
+// them falls. The span's cubes rub each other on the way down, all falling together, and that
+// must not hold them up: they are down within a second (a metre's fall takes 0.45 s), and the
+// heap they make lies still soon after, on the floor and not in it. The walls stand.
+TEST(DebrisSolver, ARoofFallsFreelyBetweenItsWallsAndItsHeapSleeps) {
+    Layers::Reset();
+    btDbvtBroadphase broadphase;
+    CubeIndex cubes{1.0f};
+    for (int x = -2; x <= 8; ++x)
+        for (int z = -2; z <= 6; ++z)
+            cubes.Insert(nullptr, {x * 0.5f, -0.25f, z * 0.5f}, glm::quat(1, 0, 0, 0), glm::vec3(0.25f), 0);
+    DebrisSolver solver;
+    const float s = 2 * kHalf;
+    constexpr int kSpan = 16, kDepth = 12, kHigh = 5;
+    std::vector<int32_t> walls, span;
+    const auto add = [&](int x, int y, int z) {
+        DebrisSolver::Body b;
+        b.half = glm::vec3(kHalf);
+        b.pos = b.prevPos = {x * s, kHalf + y * s, z * s};
+        return solver.Add(b);
+    };
+    for (int z = 0; z < kDepth; ++z) {
+        for (int y = 0; y < kHigh; ++y)
+            for (int x : {0, kSpan - 1}) walls.push_back(add(x, y, z));
+        for (int x = 0; x < kSpan; ++x) {
+            const int32_t i = add(x, kHigh, z);
+            if (x > 0 && x < kSpan - 1) span.push_back(i);
+        }
+    }
+    std::vector<glm::vec3> placed;
+    for (int32_t i : walls) placed.push_back(solver.body(i).pos);
+    const auto step = [&] { solver.Step(kDt, DebrisStatics{&broadphase, &cubes, 1}); };
+    for (int k = 0; k < 60; ++k) step();
+    for (int32_t i : span) {
+        const DebrisSolver::Body& b = solver.body(i);
+        EXPECT_GT(b.vel.y, -0.3f) << "cube " << i << " still falling";
+        EXPECT_LT(b.pos.y, kHalf + 3 * s) << "cube " << i << " still in the air";
+    }
+    for (int k = 0; k < 120; ++k) step();
+    EXPECT_EQ(solver.AwakeCount(), 0u);
+    for (int32_t i : span) EXPECT_GT(solver.body(i).pos.y, kHalf - 0.01f) << "cube " << i << " in the floor";
+    for (size_t k = 0; k < walls.size(); ++k)
+        EXPECT_LT(glm::length(solver.body(walls[k]).pos - placed[k]), 0.01f) << "wall cube " << walls[k] << " moved";
+}
+
 }  // namespace
 }  // namespace br::test
