@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 
@@ -646,8 +647,16 @@ void DebrisSolver::Step(float dt, const DebrisStatics& statics) {
 // Cubes that lost what they rested on wake up.
 void DebrisSolver::Wake() {
     if (wakeAround_.empty()) return;
+    // A box around all the spheres turns most sleepers away with one test (a heap far from the
+    // cubes the ball takes is asked nothing more); it is a little wider than they are.
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const glm::vec4& w : wakeAround_) {
+        lo = glm::min(lo, glm::vec3(w) - (w.w + 0.01f));
+        hi = glm::max(hi, glm::vec3(w) + (w.w + 0.01f));
+    }
     for (Body& d : bodies_) {
         if (!d.asleep) continue;
+        if (glm::any(glm::lessThan(d.pos, lo)) || glm::any(glm::greaterThan(d.pos, hi))) continue;
         for (const glm::vec4& w : wakeAround_) {
             const glm::vec3 off = d.pos - glm::vec3(w);
             if (off.y > -0.25f * w.w && glm::dot(off, off) < w.w * w.w) {

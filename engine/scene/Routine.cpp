@@ -57,6 +57,7 @@ void RoutineScheduler::Drop(Entry& e) {
     e.handle.destroy();
     e.handle = {};
     needsCompact_ = true;
+    firstDropped_ = std::min(firstDropped_, static_cast<size_t>(&e - entries_.data()));
     if (e.owner.index != 0 && e.owner.index < owned_.size() && owned_[e.owner.index] > 0) --owned_[e.owner.index];
 }
 
@@ -107,8 +108,14 @@ void RoutineScheduler::Stop(RoutineId id) {
 
 void RoutineScheduler::StopOwnedBy(ObjectId owner) {
     if (owner.index == 0 || owner.index >= owned_.size() || owned_[owner.index] == 0) return;
-    for (auto& e : entries_)
-        if (e.owner == owner) Kill(e);
+    // An owner's routines are few and mostly its latest (an object taken from restarts its own at
+    // each take, among thousands of others): looked for from the back, until all are found.
+    uint32_t left = owned_[owner.index];
+    for (auto it = entries_.rbegin(); it != entries_.rend() && left > 0; ++it)
+        if (it->handle && it->owner.index == owner.index) {
+            --left;
+            if (it->owner == owner) Kill(*it);
+        }
     if (depth_ == 0) Compact();
 }
 
@@ -215,8 +222,12 @@ void RoutineScheduler::RunEndOfFrame() { Pass(true); }
 
 void RoutineScheduler::Compact() {
     if (!needsCompact_) return;
-    std::erase_if(entries_, [](const Entry& e) { return !e.handle; });
+    // Those before the first dropped one stay where they are: a routine ended at the back of a
+    // long list costs no walk through all of it.
+    const auto from = entries_.begin() + static_cast<std::ptrdiff_t>(std::min(firstDropped_, entries_.size()));
+    entries_.erase(std::remove_if(from, entries_.end(), [](const Entry& e) { return !e.handle; }), entries_.end());
     needsCompact_ = false;
+    firstDropped_ = SIZE_MAX;
 }
 
 size_t RoutineScheduler::Count() const {

@@ -163,6 +163,7 @@ private:
     uint64_t nextId_ = 1;
     int depth_ = 0;
     bool needsCompact_ = false;
+    size_t firstDropped_ = SIZE_MAX;  // where Compact starts
     Routine::Handle running_{};
 };
 
