@@ -114,6 +114,19 @@ void Block(int n, const std::function<void(glm::vec3)>& add) {
     }
 }
 
+// A loose cube as a broken object lets it go: drag and angular drag 1, drawn interpolated.
+Rigidbody* LooseCube(Scene& scene, const glm::vec3& p, int layer = -1) {
+    GameObject* c = scene.CreateGameObject("Loose");
+    if (layer >= 0) c->SetLayer(layer);
+    c->transform()->SetPosition(p);
+    c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
+    auto* rb = c->AddComponent<Rigidbody>();
+    rb->drag = 1;
+    rb->angularDrag = 1;
+    rb->interpolation = RigidbodyInterpolation::Interpolate;
+    return rb;
+}
+
 constexpr int kSettleSteps = 60;  // 1.2 s of settling at 50 Hz
 
 void BM_LooseCubesSettling_Engine(benchmark::State& state) {
@@ -122,15 +135,7 @@ void BM_LooseCubesSettling_Engine(benchmark::State& state) {
     for (auto _ : state) {
         EngineLevel level(0);
         Scene& scene = *Engine::Get().ActiveScene();
-        Block(n, [&](glm::vec3 p) {
-            GameObject* c = scene.CreateGameObject("Loose");
-            c->transform()->SetPosition(p);
-            c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
-            auto* rb = c->AddComponent<Rigidbody>();
-            rb->drag = 1;
-            rb->angularDrag = 1;
-            rb->interpolation = RigidbodyInterpolation::Interpolate;
-        });
+        Block(n, [&](glm::vec3 p) { LooseCube(scene, p); });
         PhysicsWorld& physics = PhysicsWorld::Get();
         const auto t0 = std::chrono::steady_clock::now();
         for (int s = 0; s < kSettleSteps; ++s) physics.OnFixedStep(0.02f);
@@ -152,13 +157,7 @@ void BM_LooseCubesScattered_Engine(benchmark::State& state) {
         Scene& scene = *Engine::Get().ActiveScene();
         Random::Seed(11);
         Block(n, [&](glm::vec3 p) {
-            GameObject* c = scene.CreateGameObject("Loose");
-            c->transform()->SetPosition(p);
-            c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
-            auto* rb = c->AddComponent<Rigidbody>();
-            rb->drag = 1;
-            rb->angularDrag = 1;
-            rb->interpolation = RigidbodyInterpolation::Interpolate;
+            Rigidbody* rb = LooseCube(scene, p);
             rb->SetVelocity({Random::Range(-1.0f, 1.0f), Random::Range(0.0f, 2.0f), Random::Range(-1.0f, 1.0f)});
             rb->SetAngularVelocity({Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f)});
         });
@@ -244,15 +243,7 @@ void BM_LooseHouseCollapsing_Engine(benchmark::State& state) {
         Scene& scene = *Engine::Get().ActiveScene();
         std::vector<GameObject*> house;
         House(side, side * 2 / 3, [&](glm::vec3 p) {
-            GameObject* c = scene.CreateGameObject("Loose");
-            c->SetLayer(level.collectable);
-            c->transform()->SetPosition(p);
-            c->AddComponent<BoxCollider>()->SetSize(glm::vec3(kCube));
-            auto* rb = c->AddComponent<Rigidbody>();
-            rb->drag = 1;
-            rb->angularDrag = 1;
-            rb->interpolation = RigidbodyInterpolation::Interpolate;
-            house.push_back(c);
+            house.push_back(LooseCube(scene, p, level.collectable)->gameObject());
         });
         // The corner the ball grazes: nearest it first.
         const glm::vec3 corner(-0.5f * side * kCube, 0.4f * side * kCube, -0.5f * side * kCube);

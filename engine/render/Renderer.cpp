@@ -25,6 +25,21 @@
 
 namespace br {
 namespace {
+// Takes the records that `leave(r)` picks (and their members) out of a batch, the rest keeping
+// their order; how many went.
+template <class Batch, class Leave>
+size_t DropRecords(Batch& b, Leave&& leave) {
+    size_t kept = 0;
+    const size_t n = b.records.size();
+    for (size_t r = 0; r < n; ++r) {
+        if (leave(r)) continue;
+        b.members[kept] = b.members[r];
+        b.records[kept++] = b.records[r];
+    }
+    b.records.resize(kept);
+    b.members.resize(kept);
+    return n - kept;
+}
 
 constexpr int kGroupCubes = Renderer::kCubesPerInstance;
 #if BR_GLES
@@ -610,20 +625,12 @@ void Renderer::HideCovered(const std::vector<Camera*>& cameras) {
             b->coverRadius = radius;
             if (b->shadows != ShadowCastingMode::Off) continue;
             const bool cubes = b->submesh == 0 && b->mesh->SubMeshCount() == 1 && b->mesh->EyeFacesStart() >= 0;
-            size_t kept = 0;
-            for (size_t r = 0; r < b->records.size(); ++r) {
+            hidden += DropRecords(*b, [&](size_t r) {
                 const glm::mat4& m = b->records[r].matrix;
                 bool behind = true;  // from every camera
                 for (int i = 0; i < eyeCount && behind; ++i) behind = BehindSphere(m, b->meshRadius, radius, eyes[i]);
-                if (behind || (cubes ? CubeInside(m, radius) : BuriedInGroup(m, b->meshRadius, radius))) {
-                    ++hidden;
-                    continue;
-                }
-                b->members[kept] = b->members[r];
-                b->records[kept++] = b->records[r];
-            }
-            b->records.resize(kept);
-            b->members.resize(kept);
+                return behind || (cubes ? CubeInside(m, radius) : BuriedInGroup(m, b->meshRadius, radius));
+            });
         }
         stats_.covered += static_cast<int64_t>(hidden);
     }
@@ -685,17 +692,9 @@ void Renderer::HideOccluded(const std::vector<Camera*>& cameras) {
         size_t i = 0, hidden = 0;
         for (auto& b : batches_) {
             if (b->group != g || !b->coverable) continue;
-            size_t kept = 0;
-            for (size_t r = 0; r < b->records.size(); ++r, ++i) {
-                if (!seen_[i]) {
-                    ++hidden;
-                    continue;
-                }
-                b->members[kept] = b->members[r];
-                b->records[kept++] = b->records[r];
-            }
-            b->records.resize(kept);
-            b->members.resize(kept);
+            const size_t first = i;
+            i += b->records.size();
+            hidden += DropRecords(*b, [&](size_t r) { return !seen_[first + r]; });
         }
         stats_.occluded += static_cast<int64_t>(hidden);
     }
