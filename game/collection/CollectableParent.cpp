@@ -272,7 +272,6 @@ void CollectableParent::DestroyAll() {
 }
 
 void CollectableParent::BreakSlice() {
-    breakSliceFrame_ = br::Time::frameCount;
     const size_t end = std::min(breaking_.size(), breakNext_ + kBreakPerFrame);
     for (; breakNext_ < end; ++breakNext_) {
         Collectable* c = breaking_[breakNext_].Get();
@@ -288,13 +287,9 @@ void CollectableParent::BreakSlice() {
 }
 
 br::Routine CollectableParent::BreakRest() {
-    // Every cube taken stops this object's routines and starts this one again: the slice due
-    // this frame is let go now, not a frame later, or a ball eating the object every frame would
-    // hold its break up until it went elsewhere.
     while (!breaking_.empty()) {
-        if (breakSliceFrame_ != br::Time::frameCount) BreakSlice();
-        if (breaking_.empty()) break;
         co_await br::NextFrame{};
+        BreakSlice();
     }
 }
 

@@ -167,7 +167,6 @@ private:
     size_t breakNext_ = 0;
     std::optional<glm::vec3> breakHole_;
     float breakMinY_ = 0.0f;
-    int64_t breakSliceFrame_ = -1;  // the frame the last slice went in: one a frame
     void BreakSlice();
     br::Routine BreakRest();
     // The cubes an opening holds back: a slice is the nearest (ties by the group's order, so the

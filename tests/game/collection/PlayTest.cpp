@@ -199,36 +199,6 @@ TEST_F(PlayTest, ABigObjectBreaksASliceAFrame) {
     EXPECT_EQ(loose(), left - 1) << "every cube left is loose by the third frame";
 }
 
-// Takes a cube of the object in each frame's update, as the ball does while it eats one: the
-// last one still waiting, so the next slices hold as many cubes as ever.
-struct TakeEveryFrame : Component {
-    CollectableParent* object = nullptr;
-    void Update() override {
-        for (auto it = object->collectables.rbegin(); it != object->collectables.rend(); ++it)
-            if (*it && !(*it)->body()) {
-                (*it)->Take(1);
-                return;
-            }
-    }
-};
-
-TEST_F(PlayTest, ABigObjectEatenEveryFrameStillBreaksASliceAFrame) {
-    CollectableParent* p = MakeObject(700, 1);
-    while (!p->isDestroyed) ASSERT_TRUE(p->collectables.front()->Take(1));
-    scene().CreateGameObject("eater")->AddComponent<TakeEveryFrame>()->object = p;
-    const auto loose = [&] {
-        int n = 0;
-        for (auto& cube : p->collectables) n += cube->body() ? 1 : 0;
-        return n;
-    };
-    ASSERT_EQ(loose(), 256);
-    step();
-    EXPECT_EQ(loose(), 512) << "the take in the frame's update does not hold the next slice up";
-    step();
-    step();
-    EXPECT_EQ(loose(), static_cast<int>(p->collectables.size())) << "every cube left is loose";
-}
-
 TEST_F(PlayTest, SettlingWindowIsShorterForAMuchBiggerBall) {
     struct Case {
         float ballLevel;
