@@ -187,23 +187,36 @@ bool CubeOcclusion::Span(const Cube& c, int by, bool held, Row& row) const {
     row.centre0 = static_cast<float>(row.x0 * kBlock) + half;
     return row.x0 <= row.x1;
 }
+// A row's front over four blocks at a time: the nearest of its three planes, from the span's
+// first centre, kBlock pixels a block.
+struct CubeOcclusion::RowFront {
+    static constexpr FrontLanes step = {0.0f, 1.0f, 2.0f, 3.0f};
+    FrontLanes c[3], s[3];
+    explicit RowFront(const Row& row) {
+        for (int k = 0; k < 3; ++k) {
+            c[k] = row.c[k] * static_cast<float>(kBlock) + FrontLanes{};
+            s[k] = row.a[k] + row.c[k] * row.centre0 + c[k] * step;
+        }
+    }
+    // Blocks i .. i + 3 of the span.
+    FrontLanes At(int i) const {
+        const FrontLanes t = static_cast<float>(i) + FrontLanes{};
+        FrontLanes v = s[0] + c[0] * t, v1 = s[1] + c[1] * t, v2 = s[2] + c[2] * t;
+        v = v1 < v ? v1 : v;
+        return v2 < v ? v2 : v;
+    }
+};
+
 void CubeOcclusion::Hold(const Cube& c, int rowsFrom, int rowsTo) {
     Row row;
-    const FrontLanes step = {0.0f, 1.0f, 2.0f, 3.0f};
+    const FrontLanes step = RowFront::step;
     for (int by = std::max(c.y0, rowsFrom), last = std::min(c.y1, rowsTo - 1); by <= last; ++by) {
         if (!Span(c, by, true, row)) continue;
-        // From the span's first centre, kBlock pixels a block.
-        const FrontLanes c0 = row.c[0] * static_cast<float>(kBlock) + FrontLanes{}, c1 = row.c[1] * static_cast<float>(kBlock) + FrontLanes{},
-                    c2 = row.c[2] * static_cast<float>(kBlock) + FrontLanes{};
-        const FrontLanes s0 = row.a[0] + row.c[0] * row.centre0 + c0 * step, s1 = row.a[1] + row.c[1] * row.centre0 + c1 * step,
-                    s2 = row.a[2] + row.c[2] * row.centre0 + c2 * step;
+        const RowFront front(row);
         float* o = &front_[static_cast<size_t>(by - regionY_) * stride_ + static_cast<size_t>(row.x0 - regionX_)];
         const int n = row.x1 - row.x0 + 1;
         for (int i = 0; i < n; i += 4) {
-            const FrontLanes t = static_cast<float>(i) + FrontLanes{};
-            FrontLanes v = s0 + c0 * t, v1 = s1 + c1 * t, v2 = s2 + c2 * t;
-            v = v1 < v ? v1 : v;
-            v = v2 < v ? v2 : v;
+            FrontLanes v = front.At(i);
             const FrontMask inside = (static_cast<float>(n - i) + FrontLanes{}) > step;  // lanes past the span hold nothing
             v = inside ? v : FrontLanes{};
             FrontLanes held;
@@ -216,21 +229,15 @@ void CubeOcclusion::Hold(const Cube& c, int rowsFrom, int rowsTo) {
 
 bool CubeOcclusion::Seen(const Cube& c, int rowsFrom, int rowsTo) const {
     Row row;
-    const FrontLanes step = {0.0f, 1.0f, 2.0f, 3.0f};
+    const FrontLanes step = RowFront::step;
     for (int by = std::max(c.y0, rowsFrom), last = std::min(c.y1, rowsTo - 1); by <= last; ++by) {
         if (!Span(c, by, false, row)) continue;
-        const FrontLanes c0 = row.c[0] * static_cast<float>(kBlock) + FrontLanes{}, c1 = row.c[1] * static_cast<float>(kBlock) + FrontLanes{},
-                    c2 = row.c[2] * static_cast<float>(kBlock) + FrontLanes{};
-        const FrontLanes s0 = row.a[0] + row.c[0] * row.centre0 + c0 * step, s1 = row.a[1] + row.c[1] * row.centre0 + c1 * step,
-                    s2 = row.a[2] + row.c[2] * row.centre0 + c2 * step;
+        const RowFront front(row);
         const float* kept = &front_[static_cast<size_t>(by - regionY_) * stride_ + static_cast<size_t>(row.x0 - regionX_)];
         const int n = row.x1 - row.x0 + 1;
         FrontMask seen = {};
         for (int i = 0; i < n; i += 4) {
-            const FrontLanes t = static_cast<float>(i) + FrontLanes{};
-            FrontLanes v = s0 + c0 * t, v1 = s1 + c1 * t, v2 = s2 + c2 * t;
-            v = v1 < v ? v1 : v;
-            v = v2 < v ? v2 : v;
+            const FrontLanes v = front.At(i);
             FrontLanes k;
             std::memcpy(&k, kept + i, sizeof k);
             // Seen where the kept front is not nearer than all of it (NaN: seen).

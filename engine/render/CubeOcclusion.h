@@ -104,6 +104,7 @@ private:
         int x0, x1;
         float centre0;  // of block x0
     };
+    struct RowFront;
     bool Prepare(const InstanceRecord& r, Cube& c) const;
     bool Span(const Cube& c, int by, bool held, Row& row) const;
     // Along the rows of blocks rowsFrom .. rowsTo - 1 only:
